@@ -1,0 +1,19 @@
+// Start-up preparation of every table, mesh and texture the frames use.
+#pragma once
+
+struct Mesh;
+
+const int billboardCount = 10;
+extern float billboardDepth[billboardCount]; // moved by the timeline's billboard field
+extern float billboardPhase[billboardCount]; // sin(5 i), fixed
+extern float *fogSceneTable;                 // 100 z positions of the fog column's levels
+extern float *tunnelSceneTable;              // 10 z positions of the tunnel's rings
+
+extern Mesh *knotMesh;
+extern Mesh *knotMeshSpare;
+extern Mesh *tetraMesh;
+extern Mesh *sphereMeshA;
+extern Mesh *sphereMeshB;
+
+// Builds everything above and every texture of the catalogue; needs a current GL context.
+void prepareAssets();

@@ -1,0 +1,6 @@
+// The fog tunnel scene.
+#include "cubes/fog_tunnel.h"
+
+void sceneFogTunnel(float)
+{
+}

@@ -1,0 +1,4 @@
+// The tunnel of breathing cube rings in exponential fog.
+#pragma once
+
+void sceneFogTunnel(float fogDensity);

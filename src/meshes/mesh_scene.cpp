@@ -1,0 +1,6 @@
+// The mesh scene.
+#include "meshes/mesh_scene.h"
+
+void sceneMesh(float, double)
+{
+}

@@ -1,0 +1,37 @@
+// The demo clock: demo time from the wall clock, and the pattern and row the music should be at.
+#include "shell/clock.h"
+
+#include <sys/time.h>
+
+const double wallToDemo = 0.985; // demo time runs at 98.5 percent of wall time
+const int msPerPattern = 5370;   // demo milliseconds per pattern of the module
+const int msPerRow = 83;         // demo milliseconds per row; row 64 gets only the last 58 ms
+
+int clockStartSec = 0;
+int demoTimeMs = 0;
+int demoPattern = 0;
+int demoRow = 0;
+
+void setDemoTime(int ms)
+{
+    int pattern = ms / msPerPattern;
+    demoRow = (ms - msPerPattern * pattern) / msPerRow;
+    demoPattern = pattern;
+    demoTimeMs = ms;
+}
+
+void updateClockAt(long sec, long usec)
+{
+    // Only the whole second of the first reading is kept, so the first frame lands below 985 ms.
+    if (clockStartSec == 0)
+        clockStartSec = (int)sec;
+    double elapsedMs = (double)(int)(sec - clockStartSec) * 1000.0 + usec * 0.001;
+    setDemoTime((int)(elapsedMs * wallToDemo));
+}
+
+void updateClock()
+{
+    timeval now;
+    gettimeofday(&now, nullptr);
+    updateClockAt(now.tv_sec, now.tv_usec);
+}

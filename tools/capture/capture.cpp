@@ -1,0 +1,7 @@
+// The capture tool.
+#include "capture.h"
+
+int runCapture(int, char **)
+{
+    return 2;
+}
