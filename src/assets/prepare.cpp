@@ -3,8 +3,6 @@
 
 #include "assets/sine_tables.h"
 
-float sinTable[sineTableSize];
-float cosTable[sineTableSize];
 float billboardDepth[billboardCount];
 float billboardPhase[billboardCount];
 float *fogSceneTable = nullptr;
@@ -17,4 +15,5 @@ Mesh *sphereMeshB = nullptr;
 
 void prepareAssets()
 {
+    buildSineTables();
 }

@@ -4,3 +4,6 @@
 const int sineTableSize = 1024;
 extern float sinTable[sineTableSize];
 extern float cosTable[sineTableSize];
+
+// Fills both tables; 3.1415 stands for pi, so the entries span a little less than a full turn.
+void buildSineTables();
