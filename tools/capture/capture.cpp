@@ -1,7 +1,165 @@
-// The capture tool.
+// The capture tool: options checked, the music rendered, then every frame drawn in order and written.
 #include "capture.h"
 
-int runCapture(int, char **)
+#include "bench.h"
+#include "demo_frames.h"
+#include "ffmpeg_pipe.h"
+#include "frame_times.h"
+#include "music_track.h"
+#include "options.h"
+#include "png_file.h"
+#include "progress.h"
+#include "stills.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const int badUse = 2; // bad options, missing data, unwritable output
+const int failed = 1; // anything that goes wrong once the capture runs
+
+static int complain(const std::string &message)
 {
-    return 2;
+    fprintf(stderr, "glim-capture: %s\n", message.c_str());
+    return badUse;
+}
+
+static std::string musicPath(const CaptureOptions &options)
+{
+    return options.dataDir + "/far_away.xm";
+}
+
+static bool makeDirectory(const std::string &dir)
+{
+    struct stat info;
+    if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
+        return false;
+    return stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Frames before the first written one are still drawn: the tunnel and the billboard fields carry state
+// from frame to frame.
+template <typename Write>
+static bool renderFrames(const CaptureOptions &options, long firstFrame, long endFrame, Write write)
+{
+    std::vector<unsigned char> rgb;
+    startProgress("frames", endFrame);
+    for (long n = 0; n < endFrame; n++) {
+        drawFrame(n, options.fps);
+        if (n >= firstFrame) {
+            readFrameRgb(options.width, options.height, rgb);
+            if (!write(n - firstFrame, rgb))
+                return false;
+        }
+        stepProgress();
+    }
+    endProgress();
+    return true;
+}
+
+static int captureToDirectory(const CaptureOptions &options, long firstFrame, long endFrame)
+{
+    const std::string &dir = options.output;
+    if (!makeDirectory(dir))
+        return complain("cannot make the output directory " + dir);
+    std::string wav = dir + "/music.wav";
+    long firstSample = frameSample(firstFrame, options.fps, options.mixRate);
+    long sampleCount = frameSample(endFrame, options.fps, options.mixRate) - firstSample;
+    if (!writeMusicTrack(musicPath(options), options.mixRate, firstSample, sampleCount, wav))
+        return complain("cannot write " + wav);
+    if (!startDemo(options.dataDir, options.width, options.height))
+        return failed;
+    std::string failedFrame;
+    bool written =
+        renderFrames(options, firstFrame, endFrame, [&](long index, const std::vector<unsigned char> &rgb) {
+            char name[32];
+            snprintf(name, sizeof name, "/frame-%06ld.png", index);
+            if (writePngFile(dir + name, rgb, options.width, options.height))
+                return true;
+            failedFrame = dir + name;
+            return false;
+        });
+    if (!written) {
+        fprintf(stderr, "\nglim-capture: cannot write %s\n", failedFrame.c_str());
+        return failed;
+    }
+    return 0;
+}
+
+static int captureToVideo(const CaptureOptions &options, long firstFrame, long endFrame)
+{
+    std::string ffmpeg = findOnPath("ffmpeg");
+    if (ffmpeg.empty())
+        return complain("a video needs ffmpeg, and there is none on the PATH; capture into a directory of "
+                        "PNG frames and music.wav instead, e.g.: glim-capture frames/");
+    if (!canWriteFile(options.output))
+        return complain("cannot write " + options.output);
+    const char *tmp = getenv("TMPDIR");
+    std::string wav = std::string(tmp && *tmp ? tmp : "/tmp") + "/glim-capture-XXXXXX.wav";
+    int fd = mkstemps(&wav[0], 4);
+    if (fd < 0)
+        return complain("cannot make a temporary file for the sound track in " + wav);
+    close(fd);
+    long firstSample = frameSample(firstFrame, options.fps, options.mixRate);
+    long sampleCount = frameSample(endFrame, options.fps, options.mixRate) - firstSample;
+    if (!writeMusicTrack(musicPath(options), options.mixRate, firstSample, sampleCount, wav)) {
+        remove(wav.c_str());
+        return complain("cannot write the sound track " + wav);
+    }
+    // ffmpeg writes under a partial name that is renamed only once the video is whole.
+    std::string partial = options.output + ".partial";
+    bool made = openVideoPipe(ffmpeg, partial, wav, options.width, options.height, options.fps);
+    bool started = made && startDemo(options.dataDir, options.width, options.height);
+    made = started &&
+           renderFrames(options, firstFrame, endFrame,
+                        [&](long, const std::vector<unsigned char> &rgb) { return writeVideoFrame(rgb); });
+    made = closeVideoPipe() && made;
+    remove(wav.c_str());
+    if (!made || rename(partial.c_str(), options.output.c_str()) != 0) {
+        remove(partial.c_str());
+        fprintf(stderr, "glim-capture: ffmpeg could not make %s\n", options.output.c_str());
+        return failed;
+    }
+    return 0;
+}
+
+int runCapture(int argc, char **argv)
+{
+    for (int i = 1; i < argc; i++)
+        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+            fputs(usageText, stdout);
+            return 0;
+        }
+    CaptureOptions options;
+    std::string error;
+    if (!parseOptions(argc, argv, options, error)) {
+        fprintf(stderr, "glim-capture: %s\n%s", error.c_str(), usageText);
+        return badUse;
+    }
+    if (!checkDataDir(options.dataDir, error))
+        return complain(error);
+    long firstFrame = firstFrameAt(options.fromSec, options.fps);
+    long endFrame = firstFrameAt(options.toSec, options.fps);
+    if (endFrame <= firstFrame)
+        return complain("the span from --from to --to holds no frame");
+    switch (options.mode) {
+    case captureBench:
+        return runBench(options);
+    case captureGolden:
+        if (!makeDirectory(options.output) || !canWriteFile(options.output + "/golden-probe.png"))
+            return complain("cannot write into " + options.output);
+        return writeGoldenFrames(options);
+    case captureContactSheet:
+        if (!canWriteFile(options.output))
+            return complain("cannot write " + options.output);
+        return writeContactSheet(options);
+    case captureVideo:
+        return captureToVideo(options, firstFrame, endFrame);
+    case captureFrames:
+        break;
+    }
+    return captureToDirectory(options, firstFrame, endFrame);
 }

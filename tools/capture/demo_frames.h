@@ -1,0 +1,18 @@
+// The demo set up in an offscreen context and drawn frame by frame, each frame read back top row first.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A message in error when dir lacks one of the six images (the module may be missing: then silence).
+bool checkDataDir(const std::string &dir, std::string &error);
+// Reads the six images from dir, makes a width x height context with the demo's fixed state and
+// prepares every asset; false with a message on standard error when no context can be had.
+bool startDemo(const std::string &dataDir, int width, int height);
+// Draws frame n of a capture at fps frames per second of wall time.
+void drawFrame(long n, double fps);
+// Reads the frame back as RGB, top row first, into pixels (width x height x 3 bytes).
+void readFrameRgb(int width, int height, std::vector<unsigned char> &pixels);
+// The same start-up with no GL context at all: every GL call then goes to the dispatcher's no-op entry,
+// so that frames cost only the program's own computation. Used by the bench, in a process of its own.
+void startDemoWithoutGl(const std::string &dataDir);

@@ -1,0 +1,30 @@
+// The music of a capture rendered ahead of the frames, so that a video muxer has it from the start.
+#include "music_track.h"
+
+#include "module_render.h"
+
+#include <stdint.h>
+#include <stdio.h>
+#include <vector>
+
+const int stereo = 2;
+
+bool writeMusicTrack(const std::string &xmPath, int rate, long firstSample, long sampleCount,
+                     const std::string &wavPath)
+{
+    // The mixer plays from the start of the song, so everything before the span is mixed and dropped.
+    std::vector<int16_t> samples;
+    if (!renderModulePcm(xmPath, rate, firstSample + sampleCount, samples) ||
+        samples.size() != (size_t)(firstSample + sampleCount) * stereo) {
+        fprintf(stderr, "glim-capture: warning: could not play %s; the sound track is silent\n",
+                xmPath.c_str());
+        samples.assign((size_t)(firstSample + sampleCount) * stereo, 0);
+    }
+    samples.erase(samples.begin(), samples.begin() + firstSample * stereo);
+    std::string partial = wavPath + ".partial";
+    if (!writeWavFile(partial, samples, rate, stereo) || rename(partial.c_str(), wavPath.c_str()) != 0) {
+        remove(partial.c_str());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,161 @@
+// glim-capture's command line, checked whole before anything is rendered.
+#include "options.h"
+
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+const char *const usageText =
+    "usage: glim-capture [options] OUTDIR          numbered PNG frames and music.wav\n"
+    "       glim-capture [options] OUT.mp4|.mkv|.webm  a video with its music (needs ffmpeg)\n"
+    "       glim-capture --bench [--json] [options]   frame times per section of the timeline\n"
+    "       glim-capture --golden DIR                 the test's reference frames, 160x120\n"
+    "       glim-capture --contact-sheet OUT.png      one picture of every scene\n"
+    "options:\n"
+    "  --data DIR     the data files (default ./data)\n"
+    "  --fps N        frames per second of wall time (default 60)\n"
+    "  --from S       first second written (default 0; earlier frames are still rendered)\n"
+    "  --to S         the capture ends before this second (default 190)\n"
+    "  --size WxH     frame size (default 640x480)\n"
+    "  --rate HZ      music mixing frequency, 22050 to 48000 (default 22050, as the demo mixes)\n";
+
+const double maxSeconds = 3600; // an hour of frames is far past the last window
+const int maxSide = 8192;
+const int demoMixRate = 22050;
+const int maxMixRate = 48000;
+
+static bool endsWith(const std::string &text, const char *suffix)
+{
+    size_t n = strlen(suffix);
+    return text.size() > n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+bool isVideoName(const std::string &name)
+{
+    return endsWith(name, ".mp4") || endsWith(name, ".mkv") || endsWith(name, ".webm");
+}
+
+static bool parseNumber(const char *text, double low, double high, double &value)
+{
+    char *end = nullptr;
+    value = strtod(text, &end);
+    return end != text && *end == '\0' && isfinite(value) && value >= low && value <= high;
+}
+
+static bool parseSize(const char *text, int &width, int &height)
+{
+    char *end = nullptr;
+    long w = strtol(text, &end, 10);
+    if (end == text || (*end != 'x' && *end != 'X'))
+        return false;
+    const char *rest = end + 1;
+    long h = strtol(rest, &end, 10);
+    if (end == rest || *end != '\0' || w < 1 || h < 1 || w > maxSide || h > maxSide)
+        return false;
+    width = (int)w;
+    height = (int)h;
+    return true;
+}
+
+bool parseOptions(int argc, char **argv, CaptureOptions &options, std::string &error)
+{
+    options = CaptureOptions{captureFrames, "", "data", 60, 0, 190, 640, 480, demoMixRate, false};
+    bool bench = false, golden = false, sheet = false;
+    for (int i = 1; i < argc; i++) {
+        std::string arg = argv[i];
+        bool hasValue = i + 1 < argc;
+        const char *value = hasValue ? argv[i + 1] : "";
+        double number = 0;
+        if (arg == "--bench") {
+            bench = true;
+            continue;
+        }
+        if (arg == "--json") {
+            options.json = true;
+            continue;
+        }
+        if (arg.size() < 2 || arg[0] != '-') {
+            if (!options.output.empty() || golden || sheet) {
+                error = "more than one output given: " + options.output + " and " + arg;
+                return false;
+            }
+            options.output = arg;
+            continue;
+        }
+        if (!hasValue) {
+            error = "unknown option or missing value: " + arg;
+            return false;
+        }
+        i++;
+        if (arg == "--data") {
+            options.dataDir = value;
+        } else if (arg == "--fps") {
+            if (!parseNumber(value, 1, 1000, options.fps)) {
+                error = std::string("--fps wants a number from 1 to 1000, not ") + value;
+                return false;
+            }
+        } else if (arg == "--from" || arg == "--to") {
+            if (!parseNumber(value, 0, maxSeconds, number)) {
+                error = arg + " wants seconds from 0 to 3600, not " + value;
+                return false;
+            }
+            (arg == "--from" ? options.fromSec : options.toSec) = number;
+        } else if (arg == "--size") {
+            if (!parseSize(value, options.width, options.height)) {
+                error = std::string("--size wants WIDTHxHEIGHT, each from 1 to 8192, not ") + value;
+                return false;
+            }
+        } else if (arg == "--rate") {
+            if (!parseNumber(value, demoMixRate, maxMixRate, number) || number != floor(number)) {
+                error = std::string("--rate wants a whole number of Hz from 22050 to 48000, not ") + value;
+                return false;
+            }
+            options.mixRate = (int)number;
+        } else if (arg == "--golden" || arg == "--contact-sheet") {
+            if (!options.output.empty()) {
+                error = "more than one output given: " + options.output + " and " + value;
+                return false;
+            }
+            (arg == "--golden" ? golden : sheet) = true;
+            options.output = value;
+        } else {
+            error = "unknown option: " + arg;
+            return false;
+        }
+    }
+    if (bench + golden + sheet > 1) {
+        error = "--bench, --golden and --contact-sheet exclude each other";
+        return false;
+    }
+    if (options.toSec <= options.fromSec) {
+        error = "--to must come after --from";
+        return false;
+    }
+    if (bench) {
+        options.mode = captureBench;
+        if (!options.output.empty()) {
+            error = "--bench writes nothing; drop the output " + options.output;
+            return false;
+        }
+        return true;
+    }
+    if (options.json) {
+        error = "--json goes with --bench";
+        return false;
+    }
+    if (options.output.empty()) {
+        error = "no output given";
+        return false;
+    }
+    if (golden)
+        options.mode = captureGolden;
+    else if (sheet)
+        options.mode = captureContactSheet;
+    else
+        options.mode = isVideoName(options.output) ? captureVideo : captureFrames;
+    if (options.mode == captureVideo && (options.width % 2 || options.height % 2)) {
+        error = "a video needs an even width and height";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,25 @@
+// glim-capture's command line: what to capture, how, and where to.
+#pragma once
+
+#include <string>
+
+enum CaptureMode { captureFrames, captureVideo, captureBench, captureGolden, captureContactSheet };
+
+struct CaptureOptions {
+    CaptureMode mode;
+    std::string output;  // frame directory, video file, golden directory or contact-sheet image
+    std::string dataDir; // holds the six images and the module
+    double fps;
+    double fromSec; // frames before it are rendered but not written
+    double toSec;   // the capture ends before it
+    int width;
+    int height;
+    int mixRate; // mixing frequency of the music, in Hz
+    bool json;   // the bench figures as JSON
+};
+
+// Fills options from the command line; false with a message in error for anything it cannot accept.
+bool parseOptions(int argc, char **argv, CaptureOptions &options, std::string &error);
+// True when the output name asks for a video (.mp4, .mkv or .webm).
+bool isVideoName(const std::string &name);
+extern const char *const usageText;

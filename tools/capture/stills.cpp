@@ -1,0 +1,123 @@
+// Stills: moments of the demo picked by demo time after every frame before them was drawn in order.
+#include "stills.h"
+
+#include "demo_frames.h"
+#include "frame_times.h"
+#include "png_file.h"
+#include "progress.h"
+
+#include <algorithm>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <vector>
+
+// One moment per scene, the overlaps included, in demo milliseconds.
+static const int goldenMoments[] = {
+    10000, 22500, 35000, 50000, 54000, 65000, 74500, 85000, 100000, 125000, 139000, 150000, 185000,
+};
+// The goldens follow their own fixed sequence of frames, whatever the capture options say.
+const double goldenFps = 10;
+const int goldenWidth = 640, goldenHeight = 480;
+const int thumbWidth = 160, thumbHeight = 120;
+
+// Sixteen moments for a four by four sheet: the scenes, their overlaps and the end titles.
+static const int sheetMoments[] = {
+    5000,  22500,  35000,  50000,  54000,  65000,  74500,  85000,
+    95000, 105000, 118500, 125000, 139000, 150000, 170000, 185000,
+};
+const int sheetColumns = 4;
+const int sheetTileWidth = 320, sheetTileHeight = 240;
+const int sheetGap = 4;
+
+// Box filter: each target pixel is the mean of the source pixels it covers.
+static void downscale(const std::vector<unsigned char> &rgb, int width, int height, int toWidth, int toHeight,
+                      std::vector<unsigned char> &out)
+{
+    out.assign((size_t)toWidth * toHeight * 3, 0);
+    for (int y = 0; y < toHeight; y++) {
+        int y0 = y * height / toHeight, y1 = std::max(y0 + 1, (y + 1) * height / toHeight);
+        for (int x = 0; x < toWidth; x++) {
+            int x0 = x * width / toWidth, x1 = std::max(x0 + 1, (x + 1) * width / toWidth);
+            for (int c = 0; c < 3; c++) {
+                long sum = 0;
+                for (int sy = y0; sy < y1; sy++)
+                    for (int sx = x0; sx < x1; sx++)
+                        sum += rgb[((size_t)sy * width + sx) * 3 + c];
+                long count = (long)(y1 - y0) * (x1 - x0);
+                out[((size_t)y * toWidth + x) * 3 + c] = (unsigned char)((sum + count / 2) / count);
+            }
+        }
+    }
+}
+
+// Draws frames in order from the first until every moment has been reached and read back.
+template <typename Visit>
+static bool renderMoments(const CaptureOptions &options, int width, int height, double fps,
+                          const int *moments, int count, Visit visit)
+{
+    if (!startDemo(options.dataDir, width, height))
+        return false;
+    long last = firstFrameAtDemoTime(moments[count - 1], fps);
+    std::vector<unsigned char> rgb;
+    startProgress("stills", last + 1);
+    int next = 0;
+    for (long n = 0; n <= last && next < count; n++) {
+        drawFrame(n, fps);
+        if (n == firstFrameAtDemoTime(moments[next], fps)) {
+            readFrameRgb(width, height, rgb);
+            if (!visit(next, rgb))
+                return false;
+            next++;
+        }
+        stepProgress();
+    }
+    endProgress();
+    return true;
+}
+
+int writeGoldenFrames(const CaptureOptions &options)
+{
+    mkdir(options.output.c_str(), 0755);
+    int count = sizeof goldenMoments / sizeof goldenMoments[0];
+    std::vector<unsigned char> thumb;
+    bool written =
+        renderMoments(options, goldenWidth, goldenHeight, goldenFps, goldenMoments, count,
+                      [&](int i, const std::vector<unsigned char> &rgb) {
+                          downscale(rgb, goldenWidth, goldenHeight, thumbWidth, thumbHeight, thumb);
+                          char name[32];
+                          snprintf(name, sizeof name, "/golden-%06d.png", goldenMoments[i]);
+                          return writePngFile(options.output + name, thumb, thumbWidth, thumbHeight);
+                      });
+    if (!written) {
+        fprintf(stderr, "glim-capture: could not write the golden frames into %s\n", options.output.c_str());
+        return 2;
+    }
+    return 0;
+}
+
+int writeContactSheet(const CaptureOptions &options)
+{
+    int count = sizeof sheetMoments / sizeof sheetMoments[0];
+    int rows = (count + sheetColumns - 1) / sheetColumns;
+    int sheetWidth = sheetColumns * (sheetTileWidth + sheetGap) + sheetGap;
+    int sheetHeight = rows * (sheetTileHeight + sheetGap) + sheetGap;
+    std::vector<unsigned char> sheet((size_t)sheetWidth * sheetHeight * 3, 0), tile;
+    bool drawn = renderMoments(options, options.width, options.height, options.fps, sheetMoments, count,
+                               [&](int i, const std::vector<unsigned char> &rgb) {
+                                   downscale(rgb, options.width, options.height, sheetTileWidth,
+                                             sheetTileHeight, tile);
+                                   int left = sheetGap + (i % sheetColumns) * (sheetTileWidth + sheetGap);
+                                   int top = sheetGap + (i / sheetColumns) * (sheetTileHeight + sheetGap);
+                                   for (int y = 0; y < sheetTileHeight; y++)
+                                       std::copy_n(&tile[(size_t)y * sheetTileWidth * 3], sheetTileWidth * 3,
+                                                   &sheet[((size_t)(top + y) * sheetWidth + left) * 3]);
+                                   return true;
+                               });
+    if (!drawn)
+        return 1;
+    if (!writePngFile(options.output, sheet, sheetWidth, sheetHeight)) {
+        fprintf(stderr, "glim-capture: could not write %s\n", options.output.c_str());
+        return 2;
+    }
+    return 0;
+}

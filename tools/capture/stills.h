@@ -1,0 +1,11 @@
+// Still pictures of chosen moments: the test's golden frames and the contact sheet of the scenes.
+#pragma once
+
+#include "options.h"
+
+// Renders the demo from its first frame at the golden frame rate and writes the golden moments,
+// downscaled to 160 x 120, as DIR/golden-MMMMMM.png (demo milliseconds). Returns the exit status.
+int writeGoldenFrames(const CaptureOptions &options);
+// Renders the demo from its first frame at the options' frame rate and writes one picture that tiles
+// the scenes' moments. Returns the exit status.
+int writeContactSheet(const CaptureOptions &options);
