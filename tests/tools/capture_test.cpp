@@ -1,0 +1,358 @@
+// glim-capture run as a child process: frames and sound of exactly the asked span, byte-identical
+// repeats, frames equal to the ones drawn in this process, clean failures, the video pipe and the goldens.
+#include "assets/data_files.h"
+#include "assets/prepare.h"
+#include "frame_times.h"
+#include "frames.h"
+#include "gl_context.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+static const std::string captureTool = GLIM_BUILD_DIR "/glim-capture";
+static const std::string madeData = GLIM_BUILD_DIR "/data";
+
+struct ToolRun {
+    int status;
+    std::string output; // standard output and standard error together
+};
+
+// Runs glim-capture with args; extraEnv entries ("NAME=value") are added to the environment.
+static ToolRun runCapture(const std::vector<std::string> &args, const std::vector<std::string> &extraEnv = {})
+{
+    char logName[] = "/tmp/glim-capture-test-XXXXXX";
+    int log = mkstemp(logName);
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(log, STDOUT_FILENO);
+        dup2(log, STDERR_FILENO);
+        for (const std::string &entry : extraEnv)
+            putenv(strdup(entry.c_str()));
+        std::vector<char *> argv{(char *)captureTool.c_str()};
+        for (const std::string &arg : args)
+            argv.push_back((char *)arg.c_str());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ""};
+    lseek(log, 0, SEEK_SET);
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(log, buffer, sizeof buffer)) > 0)
+        run.output.append(buffer, got);
+    close(log);
+    unlink(logName);
+    return run;
+}
+
+static std::string makeTempDir()
+{
+    std::string dir = GLIM_BUILD_DIR "/capture-test-XXXXXX";
+    EXPECT_NE(mkdtemp(&dir[0]), nullptr);
+    return dir;
+}
+
+static std::vector<std::string> listDir(const std::string &dir)
+{
+    std::vector<std::string> names;
+    DIR *d = opendir(dir.c_str());
+    while (dirent *entry = d ? readdir(d) : nullptr)
+        if (entry->d_name[0] != '.')
+            names.push_back(entry->d_name);
+    if (d)
+        closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+static std::vector<unsigned char> fileBytes(const std::string &path)
+{
+    std::vector<unsigned char> bytes;
+    FILE *file = fopen(path.c_str(), "rb");
+    int c;
+    while (file && (c = fgetc(file)) != EOF)
+        bytes.push_back((unsigned char)c);
+    if (file)
+        fclose(file);
+    return bytes;
+}
+
+static std::string frameName(long index)
+{
+    char name[32];
+    snprintf(name, sizeof name, "frame-%06ld.png", index);
+    return name;
+}
+
+// Reads an 8-bit RGB PNG, top row first; false when it is not one.
+static bool readPng(const std::string &path, int &width, int &height, std::vector<unsigned char> &rgb)
+{
+    png_image image;
+    memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGB;
+    width = image.width;
+    height = image.height;
+    rgb.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+}
+
+static uint32_t le32(const std::vector<unsigned char> &b, size_t at)
+{
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | (uint32_t)b[at + 3] << 24;
+}
+
+// The number of sample frames in a 16-bit stereo WAV file, checked against its header; -1 if malformed.
+static long wavFrames(const std::string &path, int expectedRate)
+{
+    std::vector<unsigned char> b = fileBytes(path);
+    if (b.size() < 44 || memcmp(&b[0], "RIFF", 4) != 0 || memcmp(&b[8], "WAVE", 4) != 0)
+        return -1;
+    size_t at = 12;
+    long rate = -1, channels = -1, bits = -1;
+    while (at + 8 <= b.size()) {
+        uint32_t size = le32(b, at + 4);
+        if (memcmp(&b[at], "fmt ", 4) == 0) {
+            channels = b[at + 10] | b[at + 11] << 8;
+            rate = le32(b, at + 12);
+            bits = b[at + 22] | b[at + 23] << 8;
+        } else if (memcmp(&b[at], "data", 4) == 0) {
+            if (rate != expectedRate || channels != 2 || bits != 16 || at + 8 + size != b.size())
+                return -1;
+            return size / 4;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return -1;
+}
+
+TEST(Capture, ShortCapturesWriteExactlyTheirFramesAndSound)
+{
+    struct Case {
+        std::vector<std::string> span;
+        int rate;
+        int width, height;
+        long frames;
+        long samples;
+    } cases[] = {
+        {{"--fps", "10", "--to", "2"}, 22050, 640, 480, 20, 44100},
+        {{"--fps", "10", "--from", "1", "--to", "2", "--rate", "44100"}, 44100, 640, 480, 10, 44100},
+        // 22050 / 60 is not whole: the sound still lasts exactly the frames' wall time.
+        {{"--fps", "60", "--from", "0.5", "--to", "0.6", "--size", "320x200"}, 22050, 320, 200, 6, 2205},
+    };
+    for (const Case &c : cases) {
+        std::string dir = makeTempDir() + "/out";
+        std::vector<std::string> args = c.span;
+        args.insert(args.end(), {"--data", madeData, dir});
+        ToolRun run = runCapture(args);
+        ASSERT_EQ(run.status, 0) << run.output;
+        std::vector<std::string> expected;
+        for (long i = 0; i < c.frames; i++)
+            expected.push_back(frameName(i));
+        expected.push_back("music.wav");
+        EXPECT_EQ(listDir(dir), expected);
+        int width = 0, height = 0;
+        std::vector<unsigned char> rgb;
+        ASSERT_TRUE(readPng(dir + "/" + frameName(c.frames - 1), width, height, rgb));
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        EXPECT_EQ(wavFrames(dir + "/music.wav", c.rate), c.samples);
+        // Not on a terminal: plain progress lines, the last one complete.
+        EXPECT_NE(run.output.find(" frames, 100%\n"), std::string::npos) << run.output;
+    }
+}
+
+TEST(Capture, RepeatedCaptureGivesIdenticalBytes)
+{
+    std::string base = makeTempDir();
+    std::vector<std::string> dirs = {base + "/a", base + "/b"};
+    for (const std::string &dir : dirs) {
+        ToolRun run = runCapture({"--fps", "10", "--to", "2", "--data", madeData, dir});
+        ASSERT_EQ(run.status, 0) << run.output;
+    }
+    std::vector<std::string> names = listDir(dirs[0]);
+    ASSERT_EQ(names, listDir(dirs[1]));
+    for (const std::string &name : names)
+        EXPECT_EQ(fileBytes(dirs[0] + "/" + name), fileBytes(dirs[1] + "/" + name)) << name;
+}
+
+// The written frame is the one the timeline draws after the same sequence of frame times; 56 s of wall
+// time at 10 frames per second lands in the overlap of the cube grid and the fog column.
+TEST(Capture, WrittenFrameEqualsFrameDrawnAfterTheSameFrames)
+{
+    const double fps = 10;
+    const long frame = 560;
+    std::string dir = makeTempDir() + "/out";
+    ToolRun run = runCapture({"--fps", "10", "--from", "56", "--to", "56.1", "--data", madeData, dir});
+    ASSERT_EQ(run.status, 0) << run.output;
+    int width = 0, height = 0;
+    std::vector<unsigned char> png;
+    ASSERT_TRUE(readPng(dir + "/" + frameName(0), width, height, png));
+    ASSERT_EQ(width, testWidth);
+    ASSERT_EQ(height, testHeight);
+
+    useOffscreenContext();
+    useMadeData();
+    loadDataFile("data/font.raw", fontPixels, sizeof fontPixels);
+    const char *sliders[] = {"data/slider1.raw", "data/slider2.raw", "data/slider3.raw", "data/slider4.raw",
+                             "data/slider5.raw"};
+    for (int i = 0; i < sliderImageCount; i++)
+        loadDataFile(sliders[i], sliderPixels[i], sizeof sliderPixels[i]);
+    prepareAssets();
+    for (long n = 0; n <= frame; n++)
+        renderAt(frameDemoTime(n, fps));
+    EXPECT_GT(frameDemoTime(frame, fps), 52000);
+    EXPECT_LT(frameDemoTime(frame, fps), 56000);
+    Frame drawn = readFrame();
+    long differing = 0;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            for (int c = 0; c < 3; c++)
+                // The PNG runs top row first, the framebuffer bottom row first.
+                if (png[((size_t)(height - 1 - y) * width + x) * 3 + c] != drawn.at(x, y)[c])
+                    differing++;
+    EXPECT_EQ(differing, 0);
+}
+
+TEST(Capture, BadUseFailsWithStatusTwoAndLeavesNoFile)
+{
+    std::string base = makeTempDir();
+    std::string out = base + "/out";
+    std::string aFile = base + "/plain-file";
+    fclose(fopen(aFile.c_str(), "w"));
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        std::string finalName; // must not exist afterwards
+    } cases[] = {
+        {{"--fps", "0", out}, {}, out},
+        {{"--fps", "ten", out}, {}, out},
+        {{"--size", "640x", out}, {}, out},
+        {{"--size", "0x480", out}, {}, out},
+        {{"--from", "3", "--to", "2", out}, {}, out},
+        {{"--rate", "8000", out}, {}, out},
+        {{"--bogus", out}, {}, out},
+        {{"--fps"}, {}, out},
+        {{}, {}, out},
+        {{out, base + "/second"}, {}, out},
+        {{"--json", out}, {}, out},
+        {{"--size", "641x480", out + ".mp4"}, {}, out + ".mp4"},
+        {{"--data", base + "/no-data", out}, {}, out},
+        {{"--data", base, out}, {}, out}, // a directory without the images
+        {{aFile + "/frames"}, {}, aFile + "/frames"},
+        {{"/proc/glim-frames"}, {}, "/proc/glim-frames"},
+        {{base + "/no-such-dir/video.mp4"}, {}, base + "/no-such-dir/video.mp4"},
+        {{out + ".mkv"}, {"PATH=" + base}, out + ".mkv"}, // no ffmpeg on the PATH
+        {{"--contact-sheet", base + "/no-such-dir/sheet.png"}, {}, base + "/no-such-dir/sheet.png"},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> args = c.args;
+        if (std::find(args.begin(), args.end(), "--data") == args.end())
+            args.insert(args.begin(), {"--data", madeData});
+        ToolRun run = runCapture(args, c.env);
+        std::string shown = args.back();
+        EXPECT_EQ(run.status, 2) << shown << ": " << run.output;
+        EXPECT_EQ(run.output.compare(0, 14, "glim-capture: "), 0) << shown << ": " << run.output;
+        EXPECT_NE(access(c.finalName.c_str(), F_OK), 0) << shown;
+        EXPECT_NE(access((c.finalName + ".partial").c_str(), F_OK), 0) << shown;
+    }
+    std::vector<std::string> left = listDir(base);
+    EXPECT_EQ(left, std::vector<std::string>{"plain-file"});
+    ToolRun noFfmpeg = runCapture({"--data", madeData, out + ".webm"}, {"PATH=" + base});
+    EXPECT_NE(noFfmpeg.output.find("ffmpeg"), std::string::npos) << noFfmpeg.output;
+    EXPECT_NE(noFfmpeg.output.find("directory"), std::string::npos) << noFfmpeg.output;
+}
+
+// The video form pipes the frames to ffmpeg and muxes the sound; ffprobe counts what arrived.
+TEST(Capture, VideoHoldsEveryFrameAndTheSound)
+{
+    if (access("/usr/bin/ffprobe", X_OK) != 0)
+        GTEST_SKIP() << "no ffprobe to look into the video";
+    std::string dir = makeTempDir();
+    std::string video = dir + "/demo.mkv";
+    ToolRun run = runCapture({"--fps", "10", "--to", "1.5", "--size", "320x240", "--data", madeData, video});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(listDir(dir), std::vector<std::string>{"demo.mkv"});
+    std::string probeLog = dir + "/probe.txt";
+    std::string command =
+        "ffprobe -v error -count_frames -show_entries stream=codec_type,nb_read_frames,width,"
+        "height -of compact '" +
+        video + "' > '" + probeLog + "'";
+    ASSERT_EQ(system(command.c_str()), 0);
+    std::vector<unsigned char> bytes = fileBytes(probeLog);
+    std::string probe(bytes.begin(), bytes.end());
+    EXPECT_NE(probe.find("codec_type=video|width=320|height=240|nb_read_frames=15"), std::string::npos)
+        << probe;
+    EXPECT_NE(probe.find("codec_type=audio"), std::string::npos) << probe;
+}
+
+TEST(Capture, BenchPrintsFiguresPerSection)
+{
+    // 19 to 22 s of wall time is 18.7 to 21.7 s of demo time: frames 190 to 203 end the opening, the
+    // rest fall into the credits.
+    ToolRun run = runCapture({"--bench", "--json", "--fps", "10", "--from", "19", "--to", "22", "--size",
+                              "160x120", "--data", madeData});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("\"startMs\": 0, \"endMs\": 20000, \"frames\": 14,"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("\"startMs\": 20000, \"endMs\": 30000, \"frames\": 16,"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("\"ownMs\": "), std::string::npos);
+}
+
+static bool isGoldenName(const std::string &name)
+{
+    return name.compare(0, 7, "golden-") == 0 && name.size() > 4 &&
+           name.compare(name.size() - 4, 4, ".png") == 0;
+}
+
+// The golden frames under tests/golden/ against a fresh rendering; refresh them after an intended change
+// with: build/glim-capture --data build/data --golden tests/golden
+TEST(Capture, GoldenFramesStillMatch)
+{
+    std::string golden = GLIM_SOURCE_DIR "/tests/golden";
+    std::vector<std::string> names;
+    for (const std::string &name : listDir(golden))
+        if (isGoldenName(name))
+            names.push_back(name);
+    if (names.empty())
+        GTEST_SKIP() << "no golden frames under " << golden;
+    std::string dir = makeTempDir();
+    ToolRun run = runCapture({"--data", madeData, "--golden", dir});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(listDir(dir), names);
+    for (const std::string &name : names) {
+        int w0, h0, w1, h1;
+        std::vector<unsigned char> want, got;
+        ASSERT_TRUE(readPng(golden + "/" + name, w0, h0, want)) << name;
+        ASSERT_TRUE(readPng(dir + "/" + name, w1, h1, got)) << name;
+        ASSERT_EQ(w0, w1);
+        ASSERT_EQ(h0, h1);
+        // A small tolerance for rounding in another Mesa, no more: a moved or missing shape fails.
+        double sum = 0;
+        long far = 0;
+        for (size_t i = 0; i < want.size(); i++) {
+            int d = abs(want[i] - got[i]);
+            sum += d;
+            far += d > 24;
+        }
+        EXPECT_LT(sum / want.size(), 1.0) << name;
+        EXPECT_LT(far, (long)want.size() / 200) << name;
+    }
+}
