@@ -1,5 +1,4 @@
-// The mesh scene: the writhing knot tube with a hundred tetrahedra wheeling about it, seen from a circling
-// eye.
+// The mesh scene: the writhing knot tube with a hundred tetrahedra wheeling about it, seen by a circling eye.
 #include "meshes/mesh_scene.h"
 
 #include "assets/prepare.h"
