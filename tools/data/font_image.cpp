@@ -15,11 +15,11 @@
 // ink of any two neighbours.
 const int inkMarginLeft = 2;
 const int inkMarginRight = 3;
-const int emPixels = 23;              // an x-height of 12 to 13 rows
-const int inkTopRow = 1;              // row 0 of a line drawn at the top of an image is clipped away
-const int horizontalSqueezeStep = 64; // narrower by 1/64 of the width per try
-// Every letter is condensed a little so that the narrow ones, which need no squeeze to fit, keep stems
-// as thin as those of the wide ones.
+const int emPixels = 23; // an x-height of 13 rows
+const int inkTopRow = 1; // row 0 of a line drawn at the top of an image is clipped away
+// Letters are narrowed in steps of 1/64 of their width. Every letter is condensed to 56/64 at least, so
+// that the narrow ones, which would fit unsqueezed, keep stems as thin as those of the wide ones.
+const int squeezeUnit = 64;
 const int commonSqueeze = 56;
 
 struct GlyphBitmap {
@@ -29,12 +29,12 @@ struct GlyphBitmap {
     int top; // rows of ink above the baseline
 };
 
-// Renders one letter at the common height, squeezed horizontally only as far as it must be to fit.
+// Renders one letter at the common height, squeezed horizontally until it fits maxWidth columns.
 static GlyphBitmap renderLetter(FT_Face face, char letter, int maxWidth)
 {
     GlyphBitmap glyph = {};
     for (int squeeze = commonSqueeze; squeeze > 0; squeeze--) {
-        FT_Matrix matrix = {0x10000L * squeeze / horizontalSqueezeStep, 0, 0, 0x10000L};
+        FT_Matrix matrix = {0x10000L * squeeze / squeezeUnit, 0, 0, 0x10000L};
         FT_Set_Transform(face, &matrix, nullptr);
         // Light hinting keeps the baseline and x-height on whole rows and leaves the horizontal shapes
         // smooth under the squeeze.
