@@ -209,11 +209,7 @@ TEST(Capture, WrittenFrameEqualsFrameDrawnAfterTheSameFrames)
 
     useOffscreenContext();
     useMadeData();
-    loadDataFile("data/font.raw", fontPixels, sizeof fontPixels);
-    const char *sliders[] = {"data/slider1.raw", "data/slider2.raw", "data/slider3.raw", "data/slider4.raw",
-                             "data/slider5.raw"};
-    for (int i = 0; i < sliderImageCount; i++)
-        loadDataFile(sliders[i], sliderPixels[i], sizeof sliderPixels[i]);
+    loadImageFiles();
     prepareAssets();
     for (long n = 0; n <= frame; n++)
         renderAt(frameDemoTime(n, fps));
