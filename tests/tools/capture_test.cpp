@@ -275,27 +275,41 @@ TEST(Capture, BadUseFailsWithStatusTwoAndLeavesNoFile)
     EXPECT_NE(noFfmpeg.output.find("directory"), std::string::npos) << noFfmpeg.output;
 }
 
-// The video form pipes the frames to ffmpeg and muxes the sound; ffprobe counts what arrived.
+// The video form pipes the frames to ffmpeg and muxes the sound, in the container the name asks for;
+// ffprobe counts what arrived.
 TEST(Capture, VideoHoldsEveryFrameAndTheSound)
 {
     if (access("/usr/bin/ffprobe", X_OK) != 0)
         GTEST_SKIP() << "no ffprobe to look into the video";
-    std::string dir = makeTempDir();
-    std::string video = dir + "/demo.mkv";
-    ToolRun run = runCapture({"--fps", "10", "--to", "1.5", "--size", "320x240", "--data", madeData, video});
-    ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(listDir(dir), std::vector<std::string>{"demo.mkv"});
-    std::string probeLog = dir + "/probe.txt";
-    std::string command =
-        "ffprobe -v error -count_frames -show_entries stream=codec_type,nb_read_frames,width,"
-        "height -of compact '" +
-        video + "' > '" + probeLog + "'";
-    ASSERT_EQ(system(command.c_str()), 0);
-    std::vector<unsigned char> bytes = fileBytes(probeLog);
-    std::string probe(bytes.begin(), bytes.end());
-    EXPECT_NE(probe.find("codec_type=video|width=320|height=240|nb_read_frames=15"), std::string::npos)
-        << probe;
-    EXPECT_NE(probe.find("codec_type=audio"), std::string::npos) << probe;
+    struct Case {
+        const char *name;
+        const char *video;
+        const char *audio;
+    } cases[] = {
+        {"demo.mp4", "codec_name=h264", "codec_name=aac"},
+        {"demo.mkv", "codec_name=h264", "codec_name=flac"},
+        {"demo.webm", "codec_name=vp9", "codec_name=opus"},
+    };
+    for (const Case &c : cases) {
+        std::string dir = makeTempDir();
+        std::string video = dir + "/" + c.name;
+        ToolRun run =
+            runCapture({"--fps", "10", "--to", "1.5", "--size", "320x240", "--data", madeData, video});
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(listDir(dir), std::vector<std::string>{c.name});
+        std::string probeLog = dir + "/probe.txt";
+        std::string command = "ffprobe -v error -count_frames -show_entries "
+                              "stream=codec_name,codec_type,width,height,nb_read_frames -of compact '" +
+                              video + "' > '" + probeLog + "'";
+        ASSERT_EQ(system(command.c_str()), 0);
+        std::vector<unsigned char> bytes = fileBytes(probeLog);
+        std::string probe(bytes.begin(), bytes.end());
+        std::string videoLine = std::string(c.video) + "|codec_type=video|width=320|height=240|";
+        EXPECT_NE(probe.find(videoLine), std::string::npos) << c.name << ": " << probe;
+        EXPECT_NE(probe.find("nb_read_frames=15"), std::string::npos) << c.name << ": " << probe;
+        EXPECT_NE(probe.find(std::string(c.audio) + "|codec_type=audio"), std::string::npos)
+            << c.name << ": " << probe;
+    }
 }
 
 TEST(Capture, BenchPrintsFiguresPerSection)

@@ -111,7 +111,8 @@ static int captureToVideo(const CaptureOptions &options, long firstFrame, long e
     }
     // ffmpeg writes under a partial name that is renamed only once the video is whole.
     std::string partial = options.output + ".partial";
-    bool made = openVideoPipe(ffmpeg, partial, wav, options.width, options.height, options.fps);
+    bool made =
+        openVideoPipe(ffmpeg, options.output, partial, wav, options.width, options.height, options.fps);
     bool started = made && startDemo(options.dataDir, options.width, options.height);
     made = started &&
            renderFrames(options, firstFrame, endFrame,

@@ -49,8 +49,8 @@ static void addCodecs(const std::string &videoPath, std::vector<std::string> &ar
         args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-f", "mp4"});
 }
 
-bool openVideoPipe(const std::string &ffmpegPath, const std::string &videoPath, const std::string &wavPath,
-                   int width, int height, double fps)
+bool openVideoPipe(const std::string &ffmpegPath, const std::string &videoPath, const std::string &writePath,
+                   const std::string &wavPath, int width, int height, double fps)
 {
     char size[32], rate[32];
     snprintf(size, sizeof size, "%dx%d", width, height);
@@ -63,7 +63,7 @@ bool openVideoPipe(const std::string &ffmpegPath, const std::string &videoPath, 
         "-flags:a", "+bitexact",
     };
     addCodecs(videoPath, args);
-    args.push_back(videoPath);
+    args.push_back(writePath);
     std::vector<char *> argv;
     for (std::string &arg : args)
         argv.push_back(&arg[0]);
