@@ -12,6 +12,7 @@
 #include "stills.h"
 
 #include <errno.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -25,6 +26,27 @@ static int complain(const std::string &message)
 {
     fprintf(stderr, "glim-capture: %s\n", message.c_str());
     return badUse;
+}
+
+// Files that an interrupted video capture must not leave behind: the sound track and the partial video.
+const int cleanupCount = 2;
+static char cleanupPaths[cleanupCount][4096];
+
+static void removeAndExit(int signalNumber)
+{
+    for (char *path : cleanupPaths)
+        if (path[0])
+            unlink(path);
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
+static void removeOnInterrupt(int slot, const std::string &path)
+{
+    snprintf(cleanupPaths[slot], sizeof cleanupPaths[slot], "%s", path.c_str());
+    signal(SIGINT, removeAndExit);
+    signal(SIGTERM, removeAndExit);
+    signal(SIGHUP, removeAndExit);
 }
 
 static std::string musicPath(const CaptureOptions &options)
@@ -103,6 +125,7 @@ static int captureToVideo(const CaptureOptions &options, long firstFrame, long e
     if (fd < 0)
         return complain("cannot make a temporary file for the sound track in " + wav);
     close(fd);
+    removeOnInterrupt(0, wav);
     long firstSample = frameSample(firstFrame, options.fps, options.mixRate);
     long sampleCount = frameSample(endFrame, options.fps, options.mixRate) - firstSample;
     if (!writeMusicTrack(musicPath(options), options.mixRate, firstSample, sampleCount, wav)) {
@@ -111,6 +134,7 @@ static int captureToVideo(const CaptureOptions &options, long firstFrame, long e
     }
     // ffmpeg writes under a partial name that is renamed only once the video is whole.
     std::string partial = options.output + ".partial";
+    removeOnInterrupt(1, partial);
     bool made =
         openVideoPipe(ffmpeg, options.output, partial, wav, options.width, options.height, options.fps);
     bool started = made && startDemo(options.dataDir, options.width, options.height);
