@@ -180,7 +180,9 @@ TEST(Prepare, EveryCatalogueTextureHoldsItsImage)
     std::vector<unsigned char> second = readTexture(27, 256, 256);
     for (int i = 0; i < 256 * 60 * 4; i++)
         ASSERT_EQ(second[i], 0) << i;
-    EXPECT_FALSE(glIsTexture(noImageTexture));
+    // Texture names are fixed ids, never generated: no other name is in use.
+    for (int id = 1; id < 64; id++)
+        EXPECT_EQ(glIsTexture(id), id >= 19 && id <= 33) << id;
     glBindTexture(GL_TEXTURE_2D, noImageTexture);
     GLint width = -1;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
