@@ -250,7 +250,7 @@ TEST(Billboard, TextTexturesToLookAt)
 {
     useOffscreenContext();
     useMadeData();
-    loadDataFile("data/font.raw", fontPixels, sizeof fontPixels);
+    loadImageFiles();
     prepareAssets();
     struct Shown {
         int id;
