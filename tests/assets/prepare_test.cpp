@@ -5,6 +5,7 @@
 #include "assets/text.h"
 #include "assets/textures.h"
 #include "gl_context.h"
+#include "meshes/mesh.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -106,6 +107,18 @@ TEST(Prepare, EveryMeshIsItsOwn)
         ASSERT_NE(meshes[i], nullptr) << i;
         for (int j = 0; j < i; j++)
             EXPECT_NE(meshes[i], meshes[j]) << i << " " << j;
+    }
+    // The spare knot and the second sphere are copies in content, not in storage.
+    const std::pair<Mesh *, Mesh *> twins[] = {{knotMesh, knotMeshSpare}, {sphereMeshA, sphereMeshB}};
+    for (const auto &twin : twins) {
+        const Mesh &a = *twin.first, &b = *twin.second;
+        ASSERT_EQ(a.vertexCount, b.vertexCount);
+        ASSERT_EQ(a.faceCount, b.faceCount);
+        ASSERT_EQ(a.verticesPerFace, b.verticesPerFace);
+        EXPECT_NE(a.vertices, b.vertices);
+        EXPECT_EQ(memcmp(a.vertices, b.vertices, a.vertexCount * 3 * sizeof(float)), 0);
+        EXPECT_EQ(memcmp(a.faceIndices, b.faceIndices, a.faceCount * a.verticesPerFace * sizeof(int)), 0);
+        EXPECT_EQ(memcmp(a.faceColors, b.faceColors, a.faceCount * 3 * sizeof(float)), 0);
     }
 }
 
