@@ -309,15 +309,15 @@ const Swell fogSwells[3] = {{148000, 151000}, {160000, 162000}, {170000, 181000}
 const int kickVolume = 60;
 const int snareVolume = 46;
 const int ghostVolume = 14;
-const int hatVolume = 22;
-const int softHatVolume = 12;
+const int hatVolume = 30;
+const int softHatVolume = 17;
 const int bassVolume = 44;
 const int leadVolume = 34;
 const int echoVolume = 14;
 const int arpVolume = 20;
 const int stabVolume = 26;
 const int crashVolume = 30;
-const int windVolume = 40;
+const int windVolume = 48;
 
 // ---- Writing the parts ------------------------------------------------------------------------------------
 
@@ -434,7 +434,7 @@ static void writeAccents(int p, const PatternPlan &part)
         for (int bar = 0; bar < 4; bar++) {
             int row = bar * rowsPerBar + 8;
             play(p, row, chStab, noteValue(part.chords[bar].bass) + 12, inStab, stabVolume);
-            play(p, row, chCrash, xmNoteC4, inCrash, crashVolume - 12);
+            play(p, row, chCrash, xmNoteC4, inCrash, crashVolume - 16);
         }
     }
     if (part.accents & accentCameraCuts)
