@@ -17,6 +17,7 @@ bool renderModulePcm(const std::string &xmPath, int mixFrequency, long frameCoun
     MikMod_RegisterDriver(&drv_nos);
     MikMod_RegisterLoader(&load_xm);
     md_mixfreq = (UWORD)mixFrequency;
+    // The mode the library starts with and the demo keeps: no interpolation, surround on.
     md_mode = DMODE_16BITS | DMODE_STEREO | DMODE_SOFT_MUSIC | DMODE_SOFT_SNDFX | DMODE_SURROUND;
     if (MikMod_Init(""))
         return false;

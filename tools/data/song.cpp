@@ -29,7 +29,6 @@
 #include "synth.h"
 
 #include <math.h>
-#include <string.h>
 
 const int rowsPerPattern = 64;
 const int rowsPerBar = 16;
@@ -235,7 +234,7 @@ const Groove silent = {
 
 // ---- The plan of the song, one line per pattern --------------------------------------------------------
 
-enum Arp { arpNone, arpEighths, arpSixteenths };
+enum Arp { arpEighths, arpSixteenths };
 enum Accent {
     accentNone = 0,
     accentCrash = 1,       // a crash on the first row
@@ -380,8 +379,6 @@ static void writePad(int p, int bar, const Chord &chord, int volume)
 // The arpeggio climbs and falls through the chord an octave above the pad.
 static void writeArp(int p, int bar, const Chord &chord, Arp arp)
 {
-    if (arp == arpNone)
-        return;
     int tones[4];
     for (int v = 0; v < 3; v++)
         tones[v] = noteValue(chord.voicing[v]) + 12;
