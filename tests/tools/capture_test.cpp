@@ -192,6 +192,29 @@ TEST(Capture, RepeatedCaptureGivesIdenticalBytes)
         EXPECT_EQ(fileBytes(dirs[0] + "/" + name), fileBytes(dirs[1] + "/" + name)) << name;
 }
 
+// Music time 0 is frame 0: the sound of a later span is the same slice of the song as in a capture
+// from the start, and the song is there (not the silence of an unplayable module).
+TEST(Capture, SoundOfALaterSpanIsTheSameSliceOfTheSong)
+{
+    std::string base = makeTempDir();
+    ToolRun whole = runCapture({"--fps", "10", "--to", "2", "--data", madeData, base + "/whole"});
+    ToolRun later =
+        runCapture({"--fps", "10", "--from", "1.5", "--to", "2", "--data", madeData, base + "/later"});
+    ASSERT_EQ(whole.status, 0) << whole.output;
+    ASSERT_EQ(later.status, 0) << later.output;
+    EXPECT_EQ(whole.output.find("warning"), std::string::npos) << whole.output;
+    const size_t header = 44, bytesPerFrame = 4;
+    std::vector<unsigned char> a = fileBytes(base + "/whole/music.wav");
+    std::vector<unsigned char> b = fileBytes(base + "/later/music.wav");
+    ASSERT_EQ(a.size(), header + 44100 * bytesPerFrame);
+    ASSERT_EQ(b.size(), header + 11025 * bytesPerFrame);
+    EXPECT_TRUE(std::equal(b.begin() + header, b.end(), a.begin() + header + 33075 * bytesPerFrame));
+    long loud = 0;
+    for (size_t i = header; i + 1 < a.size(); i += 2)
+        loud += abs((int16_t)(a[i] | a[i + 1] << 8)) > 1000;
+    EXPECT_GT(loud, 1000);
+}
+
 // The written frame is the one the timeline draws after the same sequence of frame times; 56 s of wall
 // time at 10 frames per second lands in the overlap of the cube grid and the fog column.
 TEST(Capture, WrittenFrameEqualsFrameDrawnAfterTheSameFrames)
