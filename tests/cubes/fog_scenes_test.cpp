@@ -1,5 +1,6 @@
 // The two fog scenes: the drifting column and the tunnel of rings, their motion, state and fog.
 #include "assets/prepare.h"
+#include "assets/textures.h"
 #include "cubes/fog_cubes.h"
 #include "cubes/fog_tunnel.h"
 #include "frames.h"
@@ -71,59 +72,77 @@ static int distanceFromBackground(const unsigned char *p)
     return sum;
 }
 
-// Distance from the eye of what each pixel shows, from the depth buffer and the fixed projection.
-static std::vector<float> eyeDistances()
-{
-    std::vector<float> depth((size_t)testWidth * testHeight);
-    glReadPixels(0, 0, testWidth, testHeight, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
-    const double nearPlane = 0.1f, farPlane = 100.0;
-    for (float &d : depth) {
-        double ndc = 2.0 * d - 1.0;
-        d = d >= 1.0f
-                ? INFINITY
-                : (float)(2.0 * nearPlane * farPlane / (farPlane + nearPlane - ndc * (farPlane - nearPlane)));
-    }
-    return depth;
-}
-
+// The fog colour is the background colour; drawing the same frame once more with a white fog tells
+// each pixel's share of fog (0 for the clear or unfogged geometry, near 1 for geometry far away).
+// The glows add up over the levels whatever the fog, so they are left black here to see the cubes alone.
 TEST(FogColumn, FarLevelsFadeIntoTheBackground)
 {
-    fillSceneTables();
+    std::vector<unsigned char> glow(glowImageSize * glowImageSize, 0);
     prepareSceneFrame();
-    setSceneTime(52000);
-    sceneFogCubes();
+    buildGreyTexture(glow.data(), glowImageSize, glowImageSize, glowTexture);
+    const float background[4] = {backgroundColor[0], backgroundColor[1], backgroundColor[2],
+                                 backgroundColor[3]};
+    const float whiteFog[4] = {1.0f, 1.0f, 1.0f, backgroundColor[3]};
     for (int t : {52016, 60000, 70000}) {
-        prepareSceneFrame();
-        setSceneTime(t);
-        sceneFogCubes();
-        Frame frame = readFrame();
-        saveFramePng(frame, "fog_column_" + std::to_string(t));
-        std::vector<float> distance = eyeDistances();
-        // Mean distance from the background colour of the pixels whose geometry lies 10 units apart.
-        const int bands = 5;
-        double sum[bands] = {0.0};
-        int count[bands] = {0};
+        Frame frames[2];
+        for (int pass = 0; pass < 2; pass++) {
+            fillSceneTables();
+            fogCubesLastMs = 0;
+            prepareSceneFrame();
+            setSceneTime(52000);
+            sceneFogCubes();
+            prepareSceneFrame();
+            setSceneTime(t);
+            std::copy(pass == 0 ? background : whiteFog, (pass == 0 ? background : whiteFog) + 4,
+                      backgroundColor);
+            sceneFogCubes();
+            std::copy(background, background + 4, backgroundColor);
+            frames[pass] = readFrame();
+        }
+        saveFramePng(frames[0], "fog_column_unlit_" + std::to_string(t));
+        int fogged = 0, clear = 0;
+        double foggedAway = 0.0, clearAway = 0.0;
         for (int y = 0; y < testHeight; y++)
             for (int x = 0; x < testWidth; x++) {
-                float d = distance[(size_t)y * testWidth + x];
-                if (d < bands * 10.0f) {
-                    sum[(int)(d / 10.0f)] += sqrt((double)distanceFromBackground(frame.at(x, y)));
-                    count[(int)(d / 10.0f)]++;
+                // Green: the channel with the most room between the background (13) and white.
+                double share = (frames[1].at(x, y)[1] - frames[0].at(x, y)[1]) / (255.0 - 13.0);
+                double away = sqrt((double)distanceFromBackground(frames[0].at(x, y)));
+                if (share > 0.8) {
+                    fogged++;
+                    foggedAway += away;
+                } else if (share < 0.3 && away > 10.0) {
+                    clear++;
+                    clearAway += away;
                 }
             }
-        ASSERT_GT(count[0], 1000) << t;
-        ASSERT_GT(count[3], 100) << t;
-        double previous = 1e9;
-        for (int b = 0; b < bands; b++) {
-            if (count[b] < 50)
-                continue;
-            double mean = sum[b] / count[b];
-            EXPECT_LT(mean, previous) << t << ": band " << b;
-            previous = mean;
-        }
-        EXPECT_GT(sum[0] / count[0], 100.0) << t;
-        EXPECT_LT(sum[3] / count[3], 40.0) << t << ": 30 to 40 units away little is left";
+        ASSERT_GT(fogged, 500) << t;
+        ASSERT_GT(clear, testWidth * testHeight / 10) << t;
+        EXPECT_LT(foggedAway / fogged, 30.0) << t << ": far geometry close to the background colour";
+        EXPECT_GT(clearAway / clear, 100.0) << t << ": near geometry in its own colours";
     }
+}
+
+TEST(FogColumn, GlowsLightTheColumn)
+{
+    std::vector<unsigned char> glow(glowImageSize * glowImageSize);
+    Frame frames[2];
+    for (int lit = 0; lit < 2; lit++) {
+        prepareSceneFrame();
+        if (lit)
+            fillGlowImage(glow.data());
+        buildGreyTexture(glow.data(), glowImageSize, glowImageSize, glowTexture);
+        fillSceneTables();
+        fogCubesLastMs = 0;
+        setSceneTime(52000);
+        sceneFogCubes();
+        prepareSceneFrame();
+        setSceneTime(60000);
+        sceneFogCubes();
+        frames[lit] = readFrame();
+    }
+    saveFramePng(frames[1], "fog_column_60000");
+    EXPECT_GT(meanChannel(frames[1], 0, 0, 0, testWidth, testHeight),
+              meanChannel(frames[0], 0, 0, 0, testWidth, testHeight) + 2.0);
 }
 
 TEST(FogTunnel, RingsCycleThroughAHundredPositionsOneUnitApart)
