@@ -1,0 +1,25 @@
+// Test support for the timeline: the polygons a piece of drawing sends down the pipeline, read back
+// through OpenGL's feedback mode, and the search for a billboard among them.
+#pragma once
+
+#include <vector>
+
+struct DrawnPolygon {
+    int vertexCount;
+    float window[8][3]; // window coordinates of the first eight vertices
+    float colour[4];    // colour of the first vertex, clamped by the pipeline
+    float texCoord[8][2];
+};
+
+// Runs draw with the pipeline in feedback mode and returns the polygons that survived clipping;
+// lineCount and pointCount receive the number of other primitives when given.
+std::vector<DrawnPolygon> capturePolygons(void (*draw)(), int *otherCount = nullptr);
+// Captures one whole timeline frame at demo time ms.
+std::vector<DrawnPolygon> captureFrame(int ms);
+// True when a billboard at (x, y, z) under the modelview matrix lies wholly inside the view.
+bool billboardInView(float x, float y, float z, const float *modelview = nullptr);
+// Number of captured quads that are a billboard at (x, y, z) under modelview drawn with alpha.
+int countBillboards(const std::vector<DrawnPolygon> &polygons, float x, float y, float z, float alpha,
+                    const float *modelview = nullptr);
+// True when the polygon is drawn in white, as every billboard is.
+bool isWhite(const DrawnPolygon &polygon);
