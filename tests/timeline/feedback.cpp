@@ -108,7 +108,7 @@ static bool coversBillboard(const DrawnPolygon &a, const DrawnPolygon &b, const 
 {
     bool covered[4] = {false, false, false, false};
     for (const DrawnPolygon *polygon : {&a, &b}) {
-        if (!isWhite(*polygon) || fabs(polygon->colour[3] - alpha) > 1e-5)
+        if (!isWhite(*polygon) || (alpha != anyAlpha && fabs(polygon->colour[3] - alpha) > 1e-5))
             return false;
         for (int v = 0; v < polygon->vertexCount && v < 8; v++) {
             int corner = -1;
@@ -130,7 +130,7 @@ int countBillboards(const std::vector<DrawnPolygon> &polygons, float x, float y,
 {
     double window[4][3];
     projectCorners(x, y, z, modelview, window);
-    float clamped = alpha < 0 ? 0 : alpha > 1 ? 1 : alpha;
+    float clamped = alpha == anyAlpha ? alpha : alpha < 0 ? 0 : alpha > 1 ? 1 : alpha;
     int count = 0;
     for (size_t k = 0; k + 1 < polygons.size(); k++)
         if (coversBillboard(polygons[k], polygons[k + 1], window, clamped)) {

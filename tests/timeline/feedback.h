@@ -18,6 +18,7 @@ std::vector<DrawnPolygon> capturePolygons(void (*draw)(), int *otherCount = null
 std::vector<DrawnPolygon> captureFrame(int ms);
 // True when a billboard at (x, y, z) under the modelview matrix lies wholly inside the view.
 bool billboardInView(float x, float y, float z, const float *modelview = nullptr);
+const float anyAlpha = -2; // for countBillboards: the billboard with whatever alpha
 // Number of captured quads that are a billboard at (x, y, z) under modelview drawn with alpha.
 int countBillboards(const std::vector<DrawnPolygon> &polygons, float x, float y, float z, float alpha,
                     const float *modelview = nullptr);
