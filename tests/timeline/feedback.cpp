@@ -139,3 +139,27 @@ int countBillboards(const std::vector<DrawnPolygon> &polygons, float x, float y,
         }
     return count;
 }
+
+std::vector<DrawnPolygon> partsOfBillboard(const std::vector<DrawnPolygon> &polygons, float x, float y,
+                                           float z, const float *modelview)
+{
+    double window[4][3];
+    projectCorners(x, y, z, modelview, window);
+    // A square facing the viewer maps affinely onto the window: w = upper left + s (across) + t (down).
+    double ax = window[2][0] - window[3][0], ay = window[2][1] - window[3][1];
+    double bx = window[0][0] - window[3][0], by = window[0][1] - window[3][1];
+    double det = ax * by - ay * bx;
+    std::vector<DrawnPolygon> parts;
+    for (const DrawnPolygon &polygon : polygons) {
+        bool on = isWhite(polygon) && polygon.vertexCount <= 8;
+        for (int v = 0; v < polygon.vertexCount && on; v++) {
+            double dx = polygon.window[v][0] - window[3][0], dy = polygon.window[v][1] - window[3][1];
+            double s = (dx * by - dy * bx) / det, t = (ax * dy - ay * dx) / det;
+            on = fabs(s - polygon.texCoord[v][0]) < 1e-3 && fabs(t - polygon.texCoord[v][1]) < 1e-3 &&
+                 fabs(polygon.window[v][2] - window[0][2]) < 1e-5;
+        }
+        if (on)
+            parts.push_back(polygon);
+    }
+    return parts;
+}

@@ -22,5 +22,10 @@ const float anyAlpha = -2; // for countBillboards: the billboard with whatever a
 // Number of captured quads that are a billboard at (x, y, z) under modelview drawn with alpha.
 int countBillboards(const std::vector<DrawnPolygon> &polygons, float x, float y, float z, float alpha,
                     const float *modelview = nullptr);
+// The captured polygons that are pieces of a billboard at (x, y, z) under modelview, clipped or whole:
+// white, and every vertex on the billboard's square with the texture coordinate of that point. The
+// modelview may only turn about the viewing axis, so that the square faces the viewer.
+std::vector<DrawnPolygon> partsOfBillboard(const std::vector<DrawnPolygon> &polygons, float x, float y,
+                                           float z, const float *modelview = nullptr);
 // True when the polygon is drawn in white, as every billboard is.
 bool isWhite(const DrawnPolygon &polygon);
