@@ -17,9 +17,6 @@ static const double copySpacing = 0.6283185307179586; // a tenth of a turn betwe
 
 void sceneMesh(float cameraOffset, double tubeScale)
 {
-    // Before the meshes exist there is nothing to draw.
-    if (!knotMesh || !tetraMesh)
-        return;
     double p = demoPhase;
     glLoadIdentity();
 

@@ -94,19 +94,6 @@ TEST(SceneMesh, RebuildsAndSwirlsTheTubeFromThePhaseAndScale)
     }
 }
 
-TEST(SceneMesh, WithoutMeshesDrawsNothing)
-{
-    useOffscreenContext();
-    prepareFrame();
-    demoPhase = 125000 / 1500.0;
-    sceneMesh(-5, 1);
-    Frame frame = readFrame();
-    const unsigned char clear[3] = {32, 13, 1};
-    EXPECT_EQ(countDiffering(frame, clear, 1, 0, 0, frame.width, frame.height), 0);
-    EXPECT_TRUE(modelviewIsIdentity());
-    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
-}
-
 // Pixels whose colour has the tetrahedra's brown proportions (0.8 : 0.6 : 0.4 times a shade).
 static int countBrown(const Frame &frame, int x0, int y0, int x1, int y1)
 {
