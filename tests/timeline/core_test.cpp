@@ -1,8 +1,8 @@
 // The timeline core: the prologue's clear and the window convention at the bounds.
-#include "frames.h"
-#include "gl_context.h"
 #include "assets/data_files.h"
 #include "assets/prepare.h"
+#include "frames.h"
+#include "gl_context.h"
 #include "timeline/phase.h"
 #include "timeline/timeline.h"
 

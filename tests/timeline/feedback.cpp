@@ -3,9 +3,24 @@
 
 #include "gl_context.h"
 
+#include "assets/data_files.h"
+#include "assets/prepare.h"
+
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <math.h>
+
+void usePreparedDemo()
+{
+    static bool prepared = false;
+    useOffscreenContext();
+    useMadeData();
+    if (!prepared) {
+        loadImageFiles();
+        prepareAssets();
+        prepared = true;
+    }
+}
 
 const int feedbackFloats = 1 << 23;
 const int vertexFloats = 11; // window x, y, z; colour RGBA; texture s, t, r, q

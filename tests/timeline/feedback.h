@@ -4,6 +4,9 @@
 
 #include <vector>
 
+// The offscreen context with the made data loaded and every asset prepared, once per process.
+void usePreparedDemo();
+
 struct DrawnPolygon {
     int vertexCount;
     float window[8][3]; // window coordinates of the first eight vertices

@@ -15,7 +15,7 @@
 
 TEST(MeshWindow, TheTubeGrowsOverTheFirstTwoSeconds)
 {
-    useOffscreenContext();
+    usePreparedDemo();
     struct Case {
         int t;
         float fade;
@@ -34,7 +34,7 @@ static int atRow(int pattern, int row)
 
 TEST(MeshWindow, CameraCutsFollowPatternAndRow)
 {
-    useOffscreenContext();
+    usePreparedDemo();
     // Played in order, since rows 0 to 7 and the other patterns keep the previous frame's offset.
     struct Case {
         int pattern, row;
@@ -64,7 +64,7 @@ static void quartetTurn(float *matrix)
 
 TEST(MeshWindow, TheBeatRestartsAfterHalfASecond)
 {
-    useOffscreenContext();
+    usePreparedDemo();
     const float rise = 0.006666666828095913f;
     renderAt(125000); // the first frame restarts, then adds the whole gap since the field last moved
     EXPECT_EQ(lastBeatTimeMs, 125000.0);
@@ -104,7 +104,7 @@ TEST(MeshWindow, TheBeatRestartsAfterHalfASecond)
 
 TEST(TunnelWindow, FogSwellsTwiceThenRisesToTheEnd)
 {
-    useOffscreenContext();
+    usePreparedDemo();
     struct Case {
         int t;
         float low, high;
@@ -150,7 +150,7 @@ static int countEndTitles(const std::vector<DrawnPolygon> &polygons, int *inView
 
 TEST(EndTitles, OpenInvisiblyAfter140000AndFadeInOverASecond)
 {
-    useOffscreenContext();
+    usePreparedDemo();
     struct Case {
         int t;
         float alpha;
@@ -172,7 +172,7 @@ TEST(EndTitles, OpenInvisiblyAfter140000AndFadeInOverASecond)
 
 TEST(EndTitles, AreAllThatRemainsLongAfterTheEnd)
 {
-    useOffscreenContext();
+    usePreparedDemo();
     for (int t = 181000; t <= 600000; t += 997) {
         std::vector<DrawnPolygon> polygons;
         int others = -1;

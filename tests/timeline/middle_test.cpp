@@ -68,8 +68,7 @@ static void settleField(int t, float *depths)
 
 TEST(BillboardField, LayoutsAndAlphasOfBothFieldWindows)
 {
-    useOffscreenContext();
-    prepareAssets();
+    usePreparedDemo();
     struct Case {
         int t;
         float fallingAlpha; // negative: the fog-cubes window is closed
@@ -98,7 +97,7 @@ TEST(BillboardField, LayoutsAndAlphasOfBothFieldWindows)
 
 TEST(BillboardField, MovesByElapsedDemoTimeOnlyAndWrapsInTheSameFrame)
 {
-    useOffscreenContext();
+    usePreparedDemo();
     float depths[10];
     settleField(60000, depths);
     billboardDepth[3] = -0.995f;
@@ -130,7 +129,7 @@ TEST(BillboardField, MovesByElapsedDemoTimeOnlyAndWrapsInTheSameFrame)
 
 TEST(Flashes, LeapTowardsTheViewerWhileFading)
 {
-    useOffscreenContext();
+    usePreparedDemo();
     struct Case {
         int t;
         int textureId; // 0: no flash
@@ -170,7 +169,7 @@ TEST(Flashes, LeapTowardsTheViewerWhileFading)
 
 TEST(Greetings, TheTwoListsCrossFade)
 {
-    useOffscreenContext();
+    usePreparedDemo();
     struct Case {
         int t;
         float first, second;

@@ -35,7 +35,7 @@ static void countSliderRows(const std::vector<DrawnPolygon> &polygons, float alp
 
 TEST(SliderRows, RampsSetTheAlphaTheRowsAreDrawnWith)
 {
-    useOffscreenContext();
+    usePreparedDemo();
     struct Case {
         int t;
         float alpha;
@@ -55,7 +55,7 @@ TEST(SliderRows, RampsSetTheAlphaTheRowsAreDrawnWith)
 
 TEST(SliderRows, HoldTheLevelOfTheLastFrameInsideARamp)
 {
-    useOffscreenContext();
+    usePreparedDemo();
     // Frames 17 ms apart run through the end of each ramp; the level held is the last one inside it.
     struct Case {
         int fromMs, toMs;
@@ -86,7 +86,7 @@ TEST(SliderRows, HoldTheLevelOfTheLastFrameInsideARamp)
 
 TEST(SpriteDepth, ComesInOverFourSecondsThenStays)
 {
-    useOffscreenContext();
+    usePreparedDemo();
     struct Case {
         int t;
         float depth;
@@ -102,7 +102,7 @@ TEST(SpriteDepth, ComesInOverFourSecondsThenStays)
 
 TEST(Credits, EachLineRecedesAndSwellsInItsHalf)
 {
-    useOffscreenContext();
+    usePreparedDemo();
     struct Case {
         int t;
         float z, alpha; // alpha anyAlpha: no credit at z
@@ -129,7 +129,7 @@ TEST(Credits, EachLineRecedesAndSwellsInItsHalf)
 
 TEST(Title, IsTheLastDrawingOfEveryFrameLowOnTheRight)
 {
-    useOffscreenContext();
+    usePreparedDemo();
     for (int t : {0, 2356, 22500, 74500, 150000, 400000}) {
         std::vector<DrawnPolygon> polygons = captureFrame(t);
         float alpha = (float)(sin(demoPhase) * 0.25 + 0.5);

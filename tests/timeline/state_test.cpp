@@ -17,7 +17,7 @@
 
 TEST(Feedback, SeesABillboardWhereItWasPlaced)
 {
-    useOffscreenContext();
+    usePreparedDemo();
     std::vector<DrawnPolygon> polygons = capturePolygons([] {
         drawBillboard(28, 0.6f, -0.85f, -5.0f, 0.5f, 0);
         drawBillboard(28, 1.6f, -2.85f, -5.0f, 0.5f, 0);
@@ -31,7 +31,7 @@ TEST(Feedback, SeesABillboardWhereItWasPlaced)
 
 TEST(StandardSprite, DrawsNothingAndLeavesTheUntexturedState)
 {
-    useOffscreenContext();
+    usePreparedDemo();
     renderAt(0); // the first billboard switches the depth test on
     int others = -1;
     std::vector<DrawnPolygon> polygons = capturePolygons(bindStandardSprite, &others);
@@ -94,7 +94,7 @@ static void expectFrameLeavesContract(int t)
 // and one either side.
 static void sweepContract(int fromMs, int toMs, std::initializer_list<int> bounds)
 {
-    useOffscreenContext();
+    usePreparedDemo();
     renderAt(fromMs);
     expectFrameLeavesContract(fromMs);
     std::vector<int> times;
