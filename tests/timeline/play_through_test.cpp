@@ -17,7 +17,8 @@
 #include <stdlib.h>
 
 // While watching, every allocation made by this program's own code, every file opened and every
-// texture upload is counted. The libraries' own allocations (the GL driver's among them) are theirs.
+// texture upload is counted. The libraries' own allocations are theirs: the GL driver allocates as it
+// draws and compiles its shaders with a C++ library.
 static bool watching = false;
 static long allocations = 0, fileOpens = 0, textureUploads = 0;
 
@@ -34,12 +35,17 @@ template <typename Function> static Function nextDefinition(const char *name)
     return (Function)dlsym(RTLD_NEXT, name);
 }
 
-extern "C" void *malloc(size_t size)
+static void *libraryMalloc(size_t size)
 {
     static void *(*next)(size_t) = nextDefinition<void *(*)(size_t)>("malloc");
+    return next(size);
+}
+
+extern "C" void *malloc(size_t size)
+{
     if (watching && fromThisProgram(__builtin_return_address(0)))
         allocations++;
-    return next(size);
+    return libraryMalloc(size);
 }
 
 extern "C" void *realloc(void *pointer, size_t size)
@@ -52,9 +58,9 @@ extern "C" void *realloc(void *pointer, size_t size)
 
 void *operator new(size_t size)
 {
-    if (watching)
+    if (watching && fromThisProgram(__builtin_return_address(0)))
         allocations++;
-    void *pointer = malloc(size ? size : 1);
+    void *pointer = libraryMalloc(size ? size : 1); // not through malloc above, which would count it again
     if (!pointer)
         throw std::bad_alloc();
     return pointer;
