@@ -61,8 +61,9 @@ TEST(Pixels, TheFirstCreditLiesCentredAt22500)
     // The line sits where the text image puts it, inside the square centred in the view.
     double square = 1.1 / tan(22.5 * M_PI / 180) / 5 * testWidth / 2;
     int lit = countDiffering(frame, background, 40, 0, 0, testWidth, testHeight);
-    int inside = countDiffering(frame, background, 40, (int)(testWidth / 2 - square), (int)(testHeight / 2 - square),
-                                (int)(testWidth / 2 + square) + 1, (int)(testHeight / 2 + square) + 1);
+    int inside =
+        countDiffering(frame, background, 40, (int)(testWidth / 2 - square), (int)(testHeight / 2 - square),
+                       (int)(testWidth / 2 + square) + 1, (int)(testHeight / 2 + square) + 1);
     EXPECT_GT(lit, 1000);
     EXPECT_EQ(inside, lit);
 }
@@ -86,7 +87,8 @@ TEST(Pixels, TheGreetingsCrossFade)
     ASSERT_GT(shown[0].right, 2);
     ASSERT_GT(shown[1].left, 2);
     // Light added is proportional to alpha, so each list brightens by its own alpha's ratio.
-    EXPECT_NEAR(shown[1].left / shown[0].left, shown[1].alpha / shown[0].alpha, 0.15 * shown[1].alpha / shown[0].alpha);
+    EXPECT_NEAR(shown[1].left / shown[0].left, shown[1].alpha / shown[0].alpha,
+                0.15 * shown[1].alpha / shown[0].alpha);
     EXPECT_NEAR(shown[1].right / shown[0].right, (1 - shown[1].alpha) / (1 - shown[0].alpha),
                 0.15 * (1 - shown[1].alpha) / (1 - shown[0].alpha));
 }
@@ -148,7 +150,8 @@ TEST(Pixels, AfterTheEndOnlyTheTitlesAreLit)
         int stray = 0;
         for (int y = 0; y < frame.height; y++)
             for (int x = 0; x < frame.width; x++)
-                if (!covered[(size_t)y * frame.width + x] && countDiffering(frame, background, 1, x, y, x + 1, y + 1))
+                if (!covered[(size_t)y * frame.width + x] &&
+                    countDiffering(frame, background, 1, x, y, x + 1, y + 1))
                     stray++;
         EXPECT_EQ(stray, 0) << t;
         EXPECT_GT(countDiffering(frame, background, 8, 0, 0, frame.width, frame.height), 1000) << t;

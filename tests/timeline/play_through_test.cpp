@@ -56,6 +56,9 @@ extern "C" void *realloc(void *pointer, size_t size)
     return next(pointer, size);
 }
 
+// The address sanitizer keeps its own operator new and delete, with checks of their pairing that a
+// replacement of only some of their forms would upset; there the plain build's count stands for them.
+#ifndef __SANITIZE_ADDRESS__
 void *operator new(size_t size)
 {
     if (watching && fromThisProgram(__builtin_return_address(0)))
@@ -66,7 +69,23 @@ void *operator new(size_t size)
     return pointer;
 }
 
-// The library's operator new[] comes here, and its operator delete hands the blocks back to free.
+// The library's operator new[] and delete[] come here; the blocks go back to free, where they came from.
+static void libraryFree(void *pointer)
+{
+    static void (*next)(void *) = nextDefinition<void (*)(void *)>("free");
+    next(pointer);
+}
+
+void operator delete(void *pointer) noexcept
+{
+    libraryFree(pointer);
+}
+
+void operator delete(void *pointer, size_t) noexcept
+{
+    libraryFree(pointer);
+}
+#endif
 
 extern "C" FILE *fopen(const char *path, const char *mode)
 {
@@ -130,14 +149,18 @@ TEST(Watch, CountsWhatItWatchesAndForwardsIt)
     EXPECT_GE(descriptor, 0);
     unsigned char grey[4] = {1, 2, 3, 4};
     glBindTexture(GL_TEXTURE_2D, 40);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, 2, 2, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, grey);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_LUMINANCE, GL_UNSIGNED_BYTE, grey);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, grey);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, grey);
     watching = false;
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
     GLint width = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-    EXPECT_EQ(width, 2);
+    EXPECT_EQ(width, 1);
+#ifdef __SANITIZE_ADDRESS__
+    EXPECT_GE(allocations, 1);
+#else
     EXPECT_GE(allocations, 2);
+#endif
     EXPECT_GE(fileOpens, 2);
     EXPECT_EQ(textureUploads, 2);
     fclose(file);
