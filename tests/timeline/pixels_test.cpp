@@ -14,6 +14,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string>
+#include <unistd.h>
 
 static const unsigned char background[3] = {32, 13, 1};
 
@@ -156,4 +157,75 @@ TEST(Pixels, AfterTheEndOnlyTheTitlesAreLit)
         EXPECT_EQ(stray, 0) << t;
         EXPECT_GT(countDiffering(frame, background, 8, 0, 0, frame.width, frame.height), 1000) << t;
     }
+}
+
+TEST(Pixels, TheCubeGridFillsTheMiddleAt50000)
+{
+    usePreparedDemo();
+    // The grid grows with the music as the frames pass through it, so the whole window is played up to here.
+    renderSpan(30000, 49999, 16);
+    renderAt(50000);
+    Frame frame = readFrame();
+    saveFramePng(frame, "cubes_50000");
+    EXPECT_GT(countDiffering(frame, background, 16, 160, 120, 480, 360), 320 * 240 / 3);
+}
+
+TEST(Pixels, TheTunnelFogIsThickerInTheFirstSwell)
+{
+    usePreparedDemo();
+    Frame swell = frameAfterRun(149500);
+    saveFramePng(swell, "tunnel_149500");
+    Frame thin = frameAfterRun(155000);
+    saveFramePng(thin, "tunnel_155000");
+    // Thicker fog draws more of the picture towards the clear colour.
+    double swellDistance = 0, thinDistance = 0;
+    for (int c = 0; c < 3; c++) {
+        swellDistance += fabs(meanChannel(swell, c, 0, 60, 640, 480) - background[c]);
+        thinDistance += fabs(meanChannel(thin, c, 0, 60, 640, 480) - background[c]);
+    }
+    EXPECT_LT(swellDistance, thinDistance);
+}
+
+TEST(Pixels, TheFogColumnAndTheTreeShareAFrame)
+{
+    usePreparedDemo();
+    saveFramePng(frameAfterRun(65000), "fog_column_65000");
+    Frame frame = frameAfterRun(74500);
+    saveFramePng(frame, "fog_and_tree_74500");
+    EXPECT_GT(countDiffering(frame, background, 16, 0, 0, testWidth, testHeight), testWidth * testHeight / 4);
+}
+
+// One fixed sequence of frame times, ending in a frame whose checksum a second run must reproduce.
+static unsigned long sequenceChecksum()
+{
+    usePreparedDemo();
+    for (int t = 0; t <= 130000; t += 997)
+        renderAt(t);
+    Frame frame = readFrame();
+    unsigned long sum = 5381;
+    for (unsigned char byte : frame.rgba)
+        sum = sum * 33 + byte;
+    return sum;
+}
+
+TEST(Pixels, SameFrameTimesGiveTheSameFrame)
+{
+    if (getenv("GLIM_PRINT_CHECKSUM")) {
+        printf("checksum %lu\n", sequenceChecksum());
+        return;
+    }
+    // Each run in a fresh process, so that every window's state starts from its initial value.
+    std::string command = "GLIM_PRINT_CHECKSUM=1 /proc/" + std::to_string(getpid()) +
+                          "/exe --gtest_filter=Pixels.SameFrameTimesGiveTheSameFrame | grep '^checksum'";
+    std::string runs[2];
+    for (std::string &run : runs) {
+        FILE *pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char line[64] = "";
+        if (fgets(line, sizeof line, pipe))
+            run = line;
+        pclose(pipe);
+    }
+    EXPECT_FALSE(runs[0].empty());
+    EXPECT_EQ(runs[0], runs[1]);
 }
