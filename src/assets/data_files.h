@@ -10,5 +10,5 @@ extern unsigned char fontPixels[fontImageWidth * fontImageHeight];
 extern unsigned char sliderPixels[sliderImageCount][sliderImageSize * sliderImageSize];
 
 // Reads the file at path into buffer, at most capacity bytes; the rest of the buffer is left as it was.
-// A file that cannot be opened prints "Data file %s not found\n" and ends the program with status 1.
+// A file that cannot be opened, or is not a regular file, prints "Data file %s not found\n" and ends the program with status 1.
 void loadDataFile(const char *path, unsigned char *buffer, long capacity);
