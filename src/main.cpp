@@ -11,10 +11,6 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-static const char *const sliderPaths[sliderImageCount] = {
-    "data/slider1.raw", "data/slider2.raw", "data/slider3.raw", "data/slider4.raw", "data/slider5.raw",
-};
-
 // The music process must not outlive the demo however the demo ends; it leaves only by a signal, so
 // that the exit handlers of the window and GL libraries never run on the connection it shares.
 static void becomeMusicProcess(pid_t parent)
@@ -28,9 +24,7 @@ static void becomeMusicProcess(pid_t parent)
 int main(int argc, char **argv)
 {
     glutInit(&argc, argv);
-    loadDataFile("data/font.raw", fontPixels, sizeof fontPixels);
-    for (int i = 0; i < sliderImageCount; i++)
-        loadDataFile(sliderPaths[i], sliderPixels[i], sizeof sliderPixels[i]);
+    loadImageFiles();
     startMusic();
 
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);

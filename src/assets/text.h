@@ -9,5 +9,6 @@ const int glyphOverlap = 4;  // consecutive letters share this many columns
 const int spaceAdvance = 8;
 
 // Adds text into the width x height grey image target with the pen starting at column x and the
-// letters' top row at row y.
+// letters' top row at row y. Column 0 and row 0 are never written; letters add, saturating at 255.
+// A character without a glyph draws nothing and moves the pen like a space.
 void renderText(const char *text, unsigned char *target, int x, int y, int width, int height);

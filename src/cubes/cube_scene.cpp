@@ -1,10 +1,81 @@
-// The cube grid scene.
+// The cube grid scene: a wave of swelling cubes, grown and cut in step with the music.
 #include "cubes/cube_scene.h"
+
+#include "cubes/cube.h"
+#include "shell/clock.h"
+#include "timeline/phase.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <math.h>
 
 int cubeGridSize = 1;
 float cubeOrbitOffset = 0.0f;
 float cubeLookHeight = 10.0f;
 
-void sceneCubes(int, int)
+const int tiltRampMs = 4000; // the camera tilts down over the first and up over the last four seconds
+
+// One step of the grid's growth: in `pattern`, once the row is past `afterRow`, the grid takes
+// `gridSize` cubes per side (0 leaves it) and the orbit jumps to `orbitOffset`.
+struct GridStep {
+    int pattern;
+    int afterRow;
+    int gridSize;
+    float orbitOffset;
+};
+
+static const GridStep gridSteps[] = {
+    {6, 7, 2, 1.0f},  {6, 23, 3, 0.0f}, {6, 39, 4, 2.0f}, {6, 55, 5, 1.0f},
+    {7, 7, 6, 2.0f},  {7, 23, 7, 0.0f}, {7, 39, 8, 1.0f}, {7, 55, 9, 0.0f},
+    {8, 8, 10, 2.0f}, {8, 24, 0, 1.0f}, {8, 40, 0, 0.0f}, {8, 56, 0, 2.0f},
+    {9, 8, 0, 0.0f},  {9, 24, 0, 1.0f}, {9, 40, 0, 0.0f}, {9, 56, 0, 2.0f},
+};
+
+static void updateLookHeight(int startMs, int endMs)
 {
+    int t = demoTimeMs;
+    if (t - startMs <= tiltRampMs - 1)
+        cubeLookHeight = 10.0f - (float)(t - startMs) * 0.0025f;
+    if (t + tiltRampMs > endMs)
+        cubeLookHeight = 10.0f - (float)(endMs - t) * 0.0025f;
+}
+
+// Every step that holds assigns its values, so the last one of the pattern wins.
+static void updateGridSteps()
+{
+    for (const GridStep &step : gridSteps) {
+        if (step.pattern != demoPattern || demoRow <= step.afterRow)
+            continue;
+        if (step.gridSize != 0)
+            cubeGridSize = step.gridSize;
+        cubeOrbitOffset = step.orbitOffset;
+    }
+}
+
+void sceneCubes(int startMs, int endMs)
+{
+    glLoadIdentity();
+    updateLookHeight(startMs, endMs);
+    glPushMatrix();
+    updateGridSteps();
+
+    double phase = demoPhase;
+    double o = cubeOrbitOffset;
+    gluLookAt(10.0 * cos(phase / 2.0 + o), 10.0, 10.0 * sin(phase + o), 5.0 * cos(phase / 3.0 + M_PI),
+              cubeLookHeight, 5.0 * sin(phase + M_PI), 0.0, 1.0, 0.0);
+
+    int n = cubeGridSize;
+    float half = n * 0.5f;
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++)
+            for (int k = 0; k < n; k++) {
+                // Cubes on one diagonal plane (equal i + j + k) swell together.
+                float s = (float)(0.125 + 0.125 * sin(5.0 * phase + i + j + k));
+                glPushMatrix();
+                glTranslatef(i - half, j - half, k - half);
+                drawColourCube(s);
+                drawBlendedWireCube(1.2f * s, 0.0f);
+                glPopMatrix();
+            }
+    glPopMatrix();
 }

@@ -1,11 +1,37 @@
 // The mesh record and its flat-coloured drawing.
 #include "meshes/mesh.h"
 
-Mesh *newMesh(int, int, int)
+#include <GL/gl.h>
+#include <stdlib.h>
+
+Mesh *newMesh(int vertexCount, int faceCount, int verticesPerFace)
 {
-    return nullptr;
+    Mesh *mesh = (Mesh *)malloc(sizeof(Mesh));
+    mesh->vertexCount = vertexCount;
+    mesh->faceCount = faceCount;
+    mesh->verticesPerFace = verticesPerFace;
+    mesh->faceIndices = (int *)malloc(sizeof(int) * faceCount * verticesPerFace);
+    mesh->vertices = (float *)malloc(sizeof(float) * vertexCount * 3);
+    mesh->faceColors = (float *)malloc(sizeof(float) * faceCount * 3);
+    mesh->texCoords = (float *)malloc(sizeof(float) * vertexCount * 2);
+    return mesh;
 }
 
-void drawMeshFlat(const Mesh *)
+void drawMeshFlat(const Mesh *mesh)
 {
+    // Only triangles and quads have a primitive; any other face size draws nothing.
+    if (mesh->verticesPerFace == 3)
+        glBegin(GL_TRIANGLES);
+    else if (mesh->verticesPerFace == 4)
+        glBegin(GL_QUADS);
+    else
+        return;
+    int cornerCount = mesh->faceCount * mesh->verticesPerFace;
+    for (int k = 0; k < cornerCount; k++) {
+        const float *color = &mesh->faceColors[3 * (k / mesh->verticesPerFace)];
+        const float *vertex = &mesh->vertices[3 * mesh->faceIndices[k]];
+        glColor3f(color[0], color[1], color[2]);
+        glVertex3f(vertex[0], vertex[1], vertex[2]);
+    }
+    glEnd();
 }

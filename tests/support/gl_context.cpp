@@ -1,6 +1,7 @@
 // Test support: the offscreen context, the made data and the state contract between timeline calls.
 #include "gl_context.h"
 
+#include "assets/data_files.h"
 #include "shell/clock.h"
 #include "shell/gl_state.h"
 #include "shell/offscreen.h"

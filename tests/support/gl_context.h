@@ -7,7 +7,7 @@ const int testHeight = 480;
 // Makes the process's one offscreen context current (640 x 480) with the demo's fixed GL state.
 // Fails the calling test when no context can be had.
 void useOffscreenContext();
-// Changes into the build tree, whose data/ holds the files made by glim-data.
+// Changes into the build tree, whose data/ holds the files made by glim-data (read them with loadImageFiles).
 void useMadeData();
 // Sets the demo clock to ms and draws one frame of the timeline.
 void renderAt(int ms);

@@ -1,6 +1,8 @@
 // The timeline core: the prologue's clear and the window convention at the bounds.
 #include "frames.h"
 #include "gl_context.h"
+#include "assets/data_files.h"
+#include "assets/prepare.h"
 #include "timeline/phase.h"
 #include "timeline/timeline.h"
 
@@ -34,19 +36,34 @@ TEST(Prologue, PhaseFollowsTheDemoTime)
 TEST(Prologue, ClearsToTheBackgroundColourAlphaIncluded)
 {
     useOffscreenContext();
-    // The timeline's clear sets every pixel, whatever the previous frame left.
+    useMadeData();
+    loadImageFiles();
+    prepareAssets();
+    // Whatever the previous frame left, the clear sets every pixel; at t = 0 the slider rows are drawn
+    // with alpha 0 and the title only lights the lower right, so the upper left is the clear colour.
     glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    glClear(GL_COLOR_BUFFER_BIT);
-    // Drawn from an empty context (no assets) the windows add nothing, so the frame is the clear.
-    for (int t : {0, 20001, 60000, 119000, 181000, 200000}) {
+    renderAt(0);
+    Frame frame = readFrame();
+    const unsigned char *corner = frame.at(10, frame.height - 10);
+    EXPECT_EQ(corner[0], 32);  // 0.125
+    EXPECT_EQ(corner[1], 13);  // 0.05
+    EXPECT_EQ(corner[2], 1);   // 0.0025
+    EXPECT_EQ(corner[3], 128); // 0.5
+}
+
+TEST(Prologue, EveryFrameClearsAndEndsAtIdentity)
+{
+    useOffscreenContext();
+    useMadeData();
+    loadImageFiles();
+    prepareAssets();
+    for (int t = 0; t <= 200000; t += 250) {
         renderAt(t);
-        Frame frame = readFrame();
-        const unsigned char *corner = frame.at(0, 0);
-        EXPECT_EQ(corner[0], 32) << t;  // 0.125
-        EXPECT_EQ(corner[1], 13) << t;  // 0.05
-        EXPECT_EQ(corner[2], 1) << t;   // 0.0025
-        EXPECT_EQ(corner[3], 128) << t; // 0.5
+        float clear[4];
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+        for (int c = 0; c < 4; c++)
+            EXPECT_EQ(clear[c], backgroundColor[c]) << t;
         EXPECT_TRUE(modelviewIsIdentity()) << t;
     }
 }

@@ -12,7 +12,7 @@ static bool writeFile(const std::string &path, const std::vector<unsigned char> 
     FILE *file = fopen(partial.c_str(), "wb");
     if (!file)
         return false;
-    bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    bool written = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     written = fclose(file) == 0 && written;
     // Renamed into place only when whole, so a failed run never leaves a short file under the final name.
     if (!written || rename(partial.c_str(), path.c_str()) != 0) {
