@@ -11,8 +11,8 @@ runsAndQuits() {
     waitWindow
     waitMusic
     sleep 1
-    check "$1: the demo runs" [ "$(awk '{print $3}' "/proc/$DEMO_PID/stat")" != Z ]
-    check "$1: the music process runs" [ "$(awk '{print $3}' "/proc/$MUSIC_PID/stat" 2>/dev/null)" = S ]
+    check "$1: the demo runs" alive "$DEMO_PID"
+    check "$1: the music process runs" alive "$MUSIC_PID"
     key Escape
     waitDemoExit
     check "$1: Escape ends with status 0 (got $DEMO_STATUS)" [ "$DEMO_STATUS" -eq 0 ]

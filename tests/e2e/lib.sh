@@ -247,3 +247,10 @@ noneLeft() {
 noWindow() {
     [ -z "$(xdotool search --name 'Glim sor buvet' 2>/dev/null)" ]
 }
+
+# alive PID: the process exists and has not ended.
+alive() {
+    local state
+    state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)
+    [ -n "$state" ] && [ "$state" != Z ]
+}

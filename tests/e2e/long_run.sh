@@ -26,7 +26,7 @@ while [ "$elapsed" -lt "$runSeconds" ]; do
 done
 echo "resident kB every $sampleSeconds s:$samples"
 check "the demo and its music run to the end" [ -z "$(echo "$samples" | tr -d ' 0-9')" ]
-check "the music process still runs" [ "$(awk '{print $3}' "/proc/$MUSIC_PID/stat")" = S ]
+check "the music process still runs" alive "$MUSIC_PID"
 growth=$((kb - settledKb))
 check "resident memory stays flat after the first part (grew $growth kB)" [ "$growth" -le "$allowedGrowthKb" ]
 key Escape
