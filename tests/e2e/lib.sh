@@ -254,3 +254,15 @@ alive() {
     state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)
     [ -n "$state" ] && [ "$state" != Z ]
 }
+
+# settlesAsleep PID: true once the process is asleep, as an idle music process ends up.
+settlesAsleep() {
+    local i
+    for i in $(seq 1 $((HANG_LIMIT * 10))); do
+        if [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = S ]; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}

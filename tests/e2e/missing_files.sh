@@ -29,7 +29,7 @@ for driver in "" dummy; do
     startDemo
     waitWindow
     waitMusic
-    check "without the module the music process idles (driver '$driver')" [ "$(awk '{print $3}' /proc/$MUSIC_PID/stat)" = S ]
+    check "without the module the music process idles (driver '$driver')" settlesAsleep "$MUSIC_PID"
     key Escape
     waitDemoExit
     check "without the module Escape ends with status 0 (got $DEMO_STATUS)" [ "$DEMO_STATUS" -eq 0 ]
