@@ -159,18 +159,17 @@ waitMusic() {
 # waitDemoExit: waits for the demo to end and sets DEMO_STATUS (128 + N after signal N); a demo that is
 # still running after the hang limit is killed and reported.
 waitDemoExit() {
-    local i
+    local i ended=""
     for i in $(seq 1 $((HANG_LIMIT * 10))); do
-        if ! kill -0 "$DEMO_PID" 2>/dev/null; then
-            break
-        fi
-        # a finished child stays a zombie until waited for; kill -0 still sees it
-        if [ "$(awk '{print $3}' "/proc/$DEMO_PID/stat" 2>/dev/null)" = "Z" ]; then
+        # the shell may already have reaped it; a finished child it has not is a zombie
+        if ! kill -0 "$DEMO_PID" 2>/dev/null ||
+            [ "$(awk '{print $3}' "/proc/$DEMO_PID/stat" 2>/dev/null)" = "Z" ]; then
+            ended=1
             break
         fi
         sleep 0.1
     done
-    if kill -0 "$DEMO_PID" 2>/dev/null && [ "$(awk '{print $3}' "/proc/$DEMO_PID/stat" 2>/dev/null)" != "Z" ]; then
+    if [ -z "$ended" ]; then
         fail "the demo hangs"
         kill -KILL "$DEMO_PID" 2>/dev/null
     fi
