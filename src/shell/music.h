@@ -1,9 +1,8 @@
-// The music: libmikmod set up and the module started in the parent, then fed by the child process.
+// The music: libmikmod prepared in the demo, then opened, started and fed by the music process.
 #pragma once
 
-// Sets up the library and starts "data/far_away.xm"; leaves the demo silent when either fails.
+// Sets the library's environment, drivers, loader and mixing rate; opens no device yet.
 void startMusic();
-// True when a module is playing through a driver that produces sound.
-bool musicAudible();
-// The child's loop: feeds the mixer for ever; ends only by a signal.
+// The music process: opens the output, starts "data/far_away.xm" and feeds the mixer for ever, or idles
+// in silence when there is no device or no module; ends only by a signal.
 [[noreturn]] void runMusicLoop();

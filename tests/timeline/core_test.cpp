@@ -1,8 +1,9 @@
 // The timeline core: the prologue's clear and the window convention at the bounds.
-#include "frames.h"
-#include "gl_context.h"
 #include "assets/data_files.h"
 #include "assets/prepare.h"
+#include "feedback.h"
+#include "frames.h"
+#include "gl_context.h"
 #include "timeline/phase.h"
 #include "timeline/timeline.h"
 
@@ -24,7 +25,7 @@ TEST(WindowConvention, BoundsBelongToNoWindow)
 
 TEST(Prologue, PhaseFollowsTheDemoTime)
 {
-    useOffscreenContext();
+    usePreparedDemo(); // the scenes of 74500 and 150000 need their tables
     renderAt(0);
     EXPECT_EQ(demoPhase, 0.0);
     renderAt(74500);

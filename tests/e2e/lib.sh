@@ -1,0 +1,267 @@
+# Shared helpers of the end-to-end scripts: a private X server, a working directory with data files, the
+# demo started in it and watched, and everything the script started ended on exit.
+set -u
+
+: "${GLIM_BIN:?GLIM_BIN names the demo binary}"
+: "${GLIM_BUILD_DIR:?GLIM_BUILD_DIR names the build directory}"
+: "${GLIM_SOURCE_DIR:?GLIM_SOURCE_DIR names the source directory}"
+
+TITLE="Glim sor buvet by Tobin & Selk (hit space for fullscreen)"
+SCREEN_WIDTH=1024
+SCREEN_HEIGHT=768
+HANG_LIMIT=30 # seconds after which a wait counts as a hang
+DATA_FILES="font.raw slider1.raw slider2.raw slider3.raw slider4.raw slider5.raw far_away.xm"
+
+E2E_TMP=$(mktemp -d /tmp/glim-e2e.XXXXXX)
+WORK="$E2E_TMP/work"
+mkdir -p "$WORK"
+XVFB_PID=""
+DEMO_PID=""
+DEMO_STATUS=""
+MUSIC_PID=""
+FAILURES=0
+
+cleanup() {
+    for pid in $DEMO_PID $MUSIC_PID; do
+        kill -KILL "$pid" 2>/dev/null
+    done
+    if [ -n "$XVFB_PID" ]; then
+        kill "$XVFB_PID" 2>/dev/null
+        wait "$XVFB_PID" 2>/dev/null
+    fi
+    rm -rf "$E2E_TMP"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+fail() {
+    echo "FAIL: $*"
+    FAILURES=$((FAILURES + 1))
+}
+
+pass() {
+    echo "ok: $*"
+}
+
+check() { # check DESCRIPTION COMMAND...
+    local what=$1
+    shift
+    if "$@"; then pass "$what"; else fail "$what"; fi
+}
+
+finish() {
+    if [ "$FAILURES" -ne 0 ]; then
+        echo "$FAILURES check(s) failed"
+        exit 1
+    fi
+    echo "all checks passed"
+    exit 0
+}
+
+# The tools the scripts need; the helper is built from source so that no build step outside the test is needed.
+HELPER="$E2E_TMP/helper"
+cc -O1 -o "$HELPER" "$GLIM_SOURCE_DIR/tests/e2e/helper.c" -lX11 || {
+    echo "cannot build the e2e helper"
+    exit 1
+}
+
+startX() {
+    local fd_file="$E2E_TMP/display"
+    : >"$fd_file"
+    Xvfb -displayfd 3 -screen 0 "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" -nolisten tcp -noreset \
+        3>"$fd_file" >"$E2E_TMP/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    local i
+    for i in $(seq 1 $((HANG_LIMIT * 10))); do
+        if [ -s "$fd_file" ] && grep -q '^[0-9]' "$fd_file"; then
+            export DISPLAY=":$(head -n 1 "$fd_file")"
+            return 0
+        fi
+        sleep 0.1
+    done
+    echo "Xvfb did not start"
+    cat "$E2E_TMP/xvfb.log"
+    exit 1
+}
+
+stopX() {
+    kill "$XVFB_PID" 2>/dev/null
+    wait "$XVFB_PID" 2>/dev/null
+    XVFB_PID=""
+}
+
+# Zero-byte data files of the right sizes and the small fixture module; tests change them as they need.
+makeData() {
+    rm -rf "$WORK/data"
+    mkdir -p "$WORK/data"
+    truncate -s 12870 "$WORK/data/font.raw"
+    local i
+    for i in 1 2 3 4 5; do
+        truncate -s 4096 "$WORK/data/slider$i.raw"
+    done
+    "$HELPER" module "$WORK/data/far_away.xm"
+}
+
+# The files made by the project's data tool, when they are there and the module is not empty.
+useMadeData() {
+    makeData
+    local name
+    for name in $DATA_FILES; do
+        if [ -s "$GLIM_BUILD_DIR/data/$name" ]; then
+            cp "$GLIM_BUILD_DIR/data/$name" "$WORK/data/$name"
+        fi
+    done
+}
+
+# startDemo [ARGS...]: runs the demo in the working directory, its output kept in out.txt and err.txt.
+startDemo() {
+    DEMO_STATUS=""
+    MUSIC_PID=""
+    (cd "$WORK" && exec "$GLIM_BIN" "$@" >"$E2E_TMP/out.txt" 2>"$E2E_TMP/err.txt") &
+    DEMO_PID=$!
+}
+
+# waitWindow: sets WIN to the demo's window, found by its exact title; fails the script if none comes.
+waitWindow() {
+    WIN=""
+    local i id
+    for i in $(seq 1 $((HANG_LIMIT * 10))); do
+        for id in $(xdotool search --onlyvisible --name 'Glim sor buvet' 2>/dev/null); do
+            if [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$TITLE" ]; then
+                WIN=$id
+                return 0
+            fi
+        done
+        if ! kill -0 "$DEMO_PID" 2>/dev/null; then
+            break
+        fi
+        sleep 0.1
+    done
+    fail "no window titled '$TITLE'"
+    echo "--- stdout"; cat "$E2E_TMP/out.txt"; echo "--- stderr"; tail -n 20 "$E2E_TMP/err.txt"
+    finish
+}
+
+# waitMusic: sets MUSIC_PID to the demo's music process.
+waitMusic() {
+    MUSIC_PID=""
+    local i
+    for i in $(seq 1 $((HANG_LIMIT * 10))); do
+        MUSIC_PID=$(pgrep -P "$DEMO_PID" | head -n 1)
+        if [ -n "$MUSIC_PID" ]; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "no music process"
+}
+
+# waitDemoExit: waits for the demo to end and sets DEMO_STATUS (128 + N after signal N); a demo that is
+# still running after the hang limit is killed and reported.
+waitDemoExit() {
+    local i ended=""
+    for i in $(seq 1 $((HANG_LIMIT * 10))); do
+        # the shell may already have reaped it; a finished child it has not is a zombie
+        if ! kill -0 "$DEMO_PID" 2>/dev/null ||
+            [ "$(awk '{print $3}' "/proc/$DEMO_PID/stat" 2>/dev/null)" = "Z" ]; then
+            ended=1
+            break
+        fi
+        sleep 0.1
+    done
+    if [ -z "$ended" ]; then
+        fail "the demo hangs"
+        kill -KILL "$DEMO_PID" 2>/dev/null
+    fi
+    wait "$DEMO_PID"
+    DEMO_STATUS=$?
+    DEMO_PID=""
+}
+
+# processGone PID: true once PID has ended (a zombie left for its new parent counts as ended).
+processGone() {
+    local pid=$1 i state
+    for i in $(seq 1 $((HANG_LIMIT * 10))); do
+        state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)
+        if [ -z "$state" ] || [ "$state" = "Z" ]; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# musicGone: the music process recorded by waitMusic has ended.
+musicGone() {
+    [ -n "$MUSIC_PID" ] && processGone "$MUSIC_PID"
+}
+
+key() {
+    xdotool key --window "$WIN" "$1" 2>/dev/null
+}
+
+# windowSize: prints WIDTHxHEIGHT of the demo's window.
+windowSize() {
+    xwininfo -id "$WIN" 2>/dev/null | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'
+}
+
+# waitWindowSize SIZE: true once the window has that size.
+waitWindowSize() {
+    local i
+    for i in $(seq 1 $((HANG_LIMIT * 10))); do
+        if [ "$(windowSize)" = "$1" ]; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# cpuTicks PID: user plus system time of the process so far, in clock ticks.
+cpuTicks() {
+    awk '{print $14 + $15}' "/proc/$1/stat"
+}
+
+# residentKb PID: resident set size in kilobytes.
+residentKb() {
+    awk '/^VmRSS:/ {print $2}' "/proc/$1/status"
+}
+
+# leftOver: prints the processes still running in the working directory (the demo or its music).
+leftOver() {
+    local dir
+    for dir in /proc/[0-9]*; do
+        if [ "$(readlink "$dir/cwd" 2>/dev/null)" = "$WORK" ] &&
+            [ "$(awk '{print $3}' "$dir/stat" 2>/dev/null)" != "Z" ]; then
+            echo "${dir#/proc/}"
+        fi
+    done
+}
+
+noneLeft() {
+    [ -z "$(leftOver)" ]
+}
+
+# noWindow: the private X server shows no window with the demo's title.
+noWindow() {
+    [ -z "$(xdotool search --name 'Glim sor buvet' 2>/dev/null)" ]
+}
+
+# alive PID: the process exists and has not ended.
+alive() {
+    local state
+    state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# settlesAsleep PID: true once the process is asleep, as an idle music process ends up.
+settlesAsleep() {
+    local i
+    for i in $(seq 1 $((HANG_LIMIT * 10))); do
+        if [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = S ]; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}

@@ -1,0 +1,36 @@
+# A long run with the music playing: resident memory stays flat after the first part, and Escape still
+# ends it with status 0. GLIM_LONG_RUN_SECONDS sets the length (600 for the ten-minute run).
+. "$(dirname "$0")/lib.sh"
+startX
+useMadeData
+export SDL_AUDIODRIVER=dummy
+runSeconds=${GLIM_LONG_RUN_SECONDS:-60}
+sampleSeconds=5
+settleSeconds=$((runSeconds / 6)) # the first part, while the caches of the libraries fill
+allowedGrowthKb=1024
+
+startDemo
+waitWindow
+waitMusic
+elapsed=0
+settledKb=""
+samples=""
+while [ "$elapsed" -lt "$runSeconds" ]; do
+    sleep "$sampleSeconds"
+    elapsed=$((elapsed + sampleSeconds))
+    kb=$(residentKb "$DEMO_PID")
+    samples="$samples $kb"
+    if [ -z "$settledKb" ] && [ "$elapsed" -ge "$settleSeconds" ]; then
+        settledKb=$kb
+    fi
+done
+echo "resident kB every $sampleSeconds s:$samples"
+check "the demo and its music run to the end" [ -z "$(echo "$samples" | tr -d ' 0-9')" ]
+check "the music process still runs" alive "$MUSIC_PID"
+growth=$((kb - settledKb))
+check "resident memory stays flat after the first part (grew $growth kB)" [ "$growth" -le "$allowedGrowthKb" ]
+key Escape
+waitDemoExit
+check "Escape ends the long run with status 0 (got $DEMO_STATUS)" [ "$DEMO_STATUS" -eq 0 ]
+check "no process is left" noneLeft
+finish

@@ -1,0 +1,37 @@
+# The window: its exact title, space and "-f" for full screen, Escape to quit with no music left behind.
+. "$(dirname "$0")/lib.sh"
+startX
+makeData
+
+startDemo
+waitWindow
+waitMusic
+check "the window carries the exact title" [ "$(xdotool getwindowname "$WIN")" = "$TITLE" ]
+check "the window opens at 640x480" waitWindowSize 640x480
+key space
+check "space makes the window as large as the screen" waitWindowSize "${SCREEN_WIDTH}x${SCREEN_HEIGHT}"
+key space
+check "space again keeps it full screen" waitWindowSize "${SCREEN_WIDTH}x${SCREEN_HEIGHT}"
+key Escape
+waitDemoExit
+check "Escape ends the demo with status 0 (got $DEMO_STATUS)" [ "$DEMO_STATUS" -eq 0 ]
+check "Escape leaves no music process" musicGone
+check "no process is left" noneLeft
+
+startDemo -f
+waitWindow
+waitMusic
+check "-f starts full screen" waitWindowSize "${SCREEN_WIDTH}x${SCREEN_HEIGHT}"
+key Escape
+waitDemoExit
+check "Escape after -f ends with status 0 (got $DEMO_STATUS)" [ "$DEMO_STATUS" -eq 0 ]
+check "no process is left after -f" noneLeft
+
+startDemo -x -f
+waitWindow
+waitMusic
+check "-f as a later argument is ignored" waitWindowSize 640x480
+key Escape
+waitDemoExit
+check "status 0 (got $DEMO_STATUS)" [ "$DEMO_STATUS" -eq 0 ]
+finish
