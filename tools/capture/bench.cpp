@@ -146,7 +146,7 @@ static SectionFigures summarise(int s, SectionTimes &times)
 static void printText(const CaptureOptions &options, const std::string &renderer,
                       const std::vector<SectionFigures> &figures)
 {
-    printf("glim-capture bench: %dx%d, %g frames per second of demo clock, %ld CPUs, %s, %s\n", options.width,
+    printf("glim-capture bench: %dx%d, %g frames per second, %ld CPUs, %s, %s\n", options.width,
            options.height, options.fps, sysconf(_SC_NPROCESSORS_ONLN), cpuModel().c_str(), renderer.c_str());
     printf(
         "frame: wall time of one frame (timeline and glFinish); cpu: main-thread CPU time of it;\n"
