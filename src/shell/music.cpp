@@ -22,7 +22,14 @@ void startMusic()
     setenv("MM_FRAGSIZE", "16", 0);
     MikMod_RegisterAllDrivers();
     MikMod_RegisterLoader(&load_xm);
-    md_mixfreq = 22050;
+    md_mixfreq = musicMixFrequency;
+}
+
+void playModule(MODULE *module)
+{
+    module->wrap = 1;
+    Player_Start(module);
+    Player_SetVolume(moduleVolume);
 }
 
 // Output drivers that mix from a thread of their own (SDL, OpenAL, PulseAudio's client) keep that thread
@@ -58,7 +65,7 @@ static MODULE *loadModule()
         close(fd);
         return nullptr;
     }
-    MODULE *module = Player_LoadFP(file, 12, 0);
+    MODULE *module = Player_LoadFP(file, musicMaxChannels, 0);
     fclose(file);
     return module;
 }
@@ -84,8 +91,7 @@ static MODULE *loadModule()
     if (openOutput() && md_driver != &drv_nos) {
         MODULE *musicModule = loadModule();
         if (musicModule) {
-            Player_Start(musicModule);
-            Player_SetVolume(moduleVolume);
+            playModule(musicModule);
             feedOutput();
         }
     }

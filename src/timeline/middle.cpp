@@ -13,15 +13,21 @@
 
 const int discTexture = 32;
 
+// A field fades in over the first two seconds of its window and out over the last two.
+static float fieldAlpha(int t, int start, int end)
+{
+    float a = 1.0f;
+    if (t <= start + 2000 - 1)
+        a = (float)(1.0 - (start + 2000 - t) * 0.0005);
+    if (t > end - 2000)
+        a = (float)((end - t) * 0.0005);
+    return a;
+}
+
 void drawFogCubesWindow()
 {
     int t = demoTimeMs;
-    // The falling field fades in over the first two seconds and out over the last two.
-    float a = 1.0f;
-    if (t <= 54000 - 1)
-        a = (float)(1.0 - (54000 - t) * 0.0005);
-    if (t > 73000)
-        a = (float)((75000 - t) * 0.0005);
+    float a = fieldAlpha(t, 52000, 75000);
     const float *p = billboardPhase;
     const float *d = billboardDepth;
     // Each disc moves right after its own draws, so the draws reading d[9 - i] for i >= 5 see it moved.
@@ -40,11 +46,7 @@ void drawCubeTreeWindow()
 {
     int t = demoTimeMs;
     // The same field on its side, drifting left; where it overlaps the fog column it has already moved.
-    float a = 1.0f;
-    if (t <= 76000 - 1)
-        a = (float)(1.0 - (76000 - t) * 0.0005);
-    if (t > 90000)
-        a = (float)((92000 - t) * 0.0005);
+    float a = fieldAlpha(t, 74000, 92000);
     const float *p = billboardPhase;
     const float *d = billboardDepth;
     for (int i = 0; i < 10; i++) {

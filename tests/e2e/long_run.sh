@@ -1,12 +1,14 @@
-# A long run with the music playing: resident memory stays flat after the first part, and Escape still
-# ends it with status 0. GLIM_LONG_RUN_SECONDS sets the length (600 for the ten-minute run).
+# A long run with the music playing: resident memory stays flat once every scene has been drawn, and Escape
+# still ends it with status 0. GLIM_LONG_RUN_SECONDS sets the length (600 for the ten-minute run).
 . "$(dirname "$0")/lib.sh"
 startX
 useMadeData
 export SDL_AUDIODRIVER=dummy
-runSeconds=${GLIM_LONG_RUN_SECONDS:-60}
+runSeconds=${GLIM_LONG_RUN_SECONDS:-240}
 sampleSeconds=5
-settleSeconds=$((runSeconds / 6)) # the first part, while the caches of the libraries fill
+# The GL library's buffers grow with the heaviest scene drawn so far, so memory can only be flat once the
+# scheduled part (185 s of wall time) has played; from then on the frames repeat the end titles.
+settleSeconds=195
 allowedGrowthKb=1024
 
 startDemo
@@ -28,7 +30,7 @@ echo "resident kB every $sampleSeconds s:$samples"
 check "the demo and its music run to the end" [ -z "$(echo "$samples" | tr -d ' 0-9')" ]
 check "the music process still runs" alive "$MUSIC_PID"
 growth=$((kb - settledKb))
-check "resident memory stays flat after the first part (grew $growth kB)" [ "$growth" -le "$allowedGrowthKb" ]
+check "resident memory stays flat once every scene has played (grew $growth kB)" [ "$growth" -le "$allowedGrowthKb" ]
 key Escape
 waitDemoExit
 check "Escape ends the long run with status 0 (got $DEMO_STATUS)" [ "$DEMO_STATUS" -eq 0 ]

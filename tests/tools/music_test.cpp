@@ -144,15 +144,18 @@ TEST(MusicModule, LevelsStayBetweenSilenceAndClipping)
     remove(path.c_str());
 }
 
-TEST(MusicModule, RenderingPadsWithSilenceAfterTheEndAndRefusesAMissingFile)
+TEST(MusicModule, RenderingLoopsPastTheEndAndRefusesAMissingFile)
 {
     std::string path = writeModuleFile();
-    const long frames = 200L * mixRate; // past the end of the song, which does not wrap in the demo's player
+    const long frames = 205L * mixRate; // past the end of the song, which loops from its restart position
     std::vector<int16_t> samples;
     ASSERT_TRUE(renderModulePcm(path, mixRate, frames, samples));
     ASSERT_EQ(samples.size(), (size_t)frames * 2);
-    for (long i = 198L * mixRate * 2; i < frames * 2; i++)
-        ASSERT_EQ(samples[i], 0) << "frame " << i / 2;
+    double sum = 0;
+    for (long i = 200L * mixRate * 2; i < frames * 2; i++)
+        sum += (double)samples[i] * samples[i];
+    double rms = sqrt(sum / (5.0 * mixRate * 2)) / 32768.0;
+    EXPECT_GT(20 * log10(rms + 1e-12), -40.0) << "the song plays on after its end";
     EXPECT_FALSE(renderModulePcm(tempPath("missing.xm"), mixRate, 100, samples));
     remove(path.c_str());
 }

@@ -1,11 +1,11 @@
 // Rendering a module to PCM through libmikmod's software mixer, and the WAV writer.
 #include "module_render.h"
 
+#include "shell/music.h"
+
 #include <mikmod.h>
 #include <stdio.h>
 
-const int maxChannels = 12;   // the demo's channel limit
-const int playerVolume = 100; // the volume the demo gives the playing module
 const long chunkFrames = 512;
 
 bool renderModulePcm(const std::string &xmPath, int mixFrequency, long frameCount,
@@ -21,15 +21,14 @@ bool renderModulePcm(const std::string &xmPath, int mixFrequency, long frameCoun
     md_mode = DMODE_16BITS | DMODE_STEREO | DMODE_SOFT_MUSIC | DMODE_SOFT_SNDFX | DMODE_SURROUND;
     if (MikMod_Init(""))
         return false;
-    MODULE *module = Player_Load(xmPath.c_str(), maxChannels, 0);
+    MODULE *module = Player_Load(xmPath.c_str(), musicMaxChannels, 0);
     if (!module) {
         MikMod_Exit();
         return false;
     }
-    Player_Start(module);
-    Player_SetVolume(playerVolume);
+    playModule(module);
     long done = 0;
-    // Once the song has ended the rest stays silent; the loop is bounded by the frame count alone.
+    // The song loops as in the demo; should the player stop all the same, the rest stays silent.
     while (done < frameCount && Player_Active()) {
         long frames = frameCount - done < chunkFrames ? frameCount - done : chunkFrames;
         VC_WriteBytes((SBYTE *)&samples[(size_t)done * 2], (ULONG)(frames * 4));
