@@ -164,13 +164,29 @@ static void printText(const CaptureOptions &options, const std::string &renderer
     }
 }
 
+// Names from the system may hold anything; quotes, backslashes and control characters are escaped.
+static std::string jsonText(const std::string &text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        char escaped[8];
+        if (c == '"' || c == '\\' || c < 0x20) {
+            snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += (char)c;
+        }
+    }
+    return out;
+}
+
 static void printJson(const CaptureOptions &options, const std::string &renderer,
                       const std::vector<SectionFigures> &figures)
 {
     printf("{\n  \"width\": %d,\n  \"height\": %d,\n  \"fps\": %g,\n  \"cpus\": %ld,\n", options.width,
            options.height, options.fps, sysconf(_SC_NPROCESSORS_ONLN));
-    printf("  \"cpu\": \"%s\",\n  \"renderer\": \"%s\",\n  \"sections\": [\n", cpuModel().c_str(),
-           renderer.c_str());
+    printf("  \"cpu\": \"%s\",\n  \"renderer\": \"%s\",\n  \"sections\": [\n", jsonText(cpuModel()).c_str(),
+           jsonText(renderer).c_str());
     for (size_t i = 0; i < figures.size(); i++) {
         const SectionFigures &f = figures[i];
         printf("    {\"startMs\": %d, \"endMs\": %s, \"frames\": %ld, \"minMs\": %.4f, \"medianMs\": %.4f, "
