@@ -24,12 +24,22 @@ struct GridStep {
     float orbitOffset;
 };
 
-static const GridStep gridSteps[] = {
+static constexpr GridStep gridSteps[] = {
     {6, 7, 2, 1.0f},  {6, 23, 3, 0.0f}, {6, 39, 4, 2.0f}, {6, 55, 5, 1.0f},
     {7, 7, 6, 2.0f},  {7, 23, 7, 0.0f}, {7, 39, 8, 1.0f}, {7, 55, 9, 0.0f},
     {8, 8, 10, 2.0f}, {8, 24, 0, 1.0f}, {8, 40, 0, 0.0f}, {8, 56, 0, 2.0f},
     {9, 8, 0, 0.0f},  {9, 24, 0, 1.0f}, {9, 40, 0, 0.0f}, {9, 56, 0, 2.0f},
 };
+
+// The grid only ever takes sizes from the steps above, so this bounds it.
+static constexpr int largestGridSize()
+{
+    int largest = 1;
+    for (const GridStep &step : gridSteps)
+        largest = step.gridSize > largest ? step.gridSize : largest;
+    return largest;
+}
+const int maxCubeGridSize = largestGridSize();
 
 static void updateLookHeight(int startMs, int endMs)
 {
@@ -64,13 +74,26 @@ void sceneCubes(int startMs, int endMs)
     gluLookAt(10.0 * cos(phase / 2.0 + o), 10.0, 10.0 * sin(phase + o), 5.0 * cos(phase / 3.0 + M_PI),
               cubeLookHeight, 5.0 * sin(phase + M_PI), 0.0, 1.0, 0.0);
 
+    // Cubes on one diagonal plane (equal i + j + k) swell together. Their angles ((5 phase + i) + j) + k
+    // are nearly always the same double, so the sine is kept per plane and taken again only for an angle
+    // that differs: a thousand sines a frame become a few dozen, every size as it was.
+    double planeAngle[3 * maxCubeGridSize];
+    double planeSine[3 * maxCubeGridSize];
+    for (int plane = 0; plane < 3 * maxCubeGridSize; plane++)
+        planeAngle[plane] = NAN;
+
     int n = cubeGridSize;
     float half = n * 0.5f;
     for (int i = 0; i < n; i++)
         for (int j = 0; j < n; j++)
             for (int k = 0; k < n; k++) {
-                // Cubes on one diagonal plane (equal i + j + k) swell together.
-                float s = (float)(0.125 + 0.125 * sin(5.0 * phase + i + j + k));
+                double angle = 5.0 * phase + i + j + k;
+                int plane = i + j + k;
+                if (!(planeAngle[plane] == angle)) {
+                    planeAngle[plane] = angle;
+                    planeSine[plane] = sin(angle);
+                }
+                float s = (float)(0.125 + 0.125 * planeSine[plane]);
                 glPushMatrix();
                 glTranslatef(i - half, j - half, k - half);
                 drawColourCube(s);

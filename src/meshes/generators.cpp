@@ -90,8 +90,22 @@ Mesh *createTetrahedron(float size, float x, float y, float z)
     return mesh;
 }
 
+// The sweep takes sin s and cos s of a side from a table made once per sweep: s restarts at 0 on every
+// ring and advances by the same additions, so each side's are the same doubles on every ring, and two
+// thousand vertices a frame made them most of the sweep's time. Sides past the table take their own.
+static const int tabledSides = 64;
+
 void sweepTube(Mesh *mesh, int sides, int rings, double pathRadius, double coilRadius, double tubeRadius)
 {
+    double sideSin[tabledSides], sideCos[tabledSides];
+    int tabled = sides < tabledSides ? sides : tabledSides;
+    double angle = 0.0;
+    for (int side = 0; side < tabled; side++) {
+        sideSin[side] = sin(angle);
+        sideCos[side] = cos(angle);
+        angle = angle + twoPi / sides;
+    }
+
     const double a = pathRadius;
     const double b = coilRadius;
     const double r = tubeRadius;
@@ -109,16 +123,18 @@ void sweepTube(Mesh *mesh, int sides, int rings, double pathRadius, double coilR
 
         double s = 0.0;
         for (int side = 0; side < sides; side++) {
+            double sinS = side < tabled ? sideSin[side] : sin(s);
+            double cosS = side < tabled ? sideCos[side] : cos(s);
             int k = mesh->vertexCount;
             float *vertex = &mesh->vertices[3 * k];
-            vertex[0] = (float)(px - r * (cos(s) * dz - sin(s) * dx * dy / l) / h);
-            vertex[1] = (float)(py - r * sin(s) * h / l);
-            vertex[2] = (float)(pz + r * (cos(s) * dx + sin(s) * dy * dz / l) / h);
+            vertex[0] = (float)(px - r * (cosS * dz - sinS * dx * dy / l) / h);
+            vertex[1] = (float)(py - r * sinS * h / l);
+            vertex[2] = (float)(pz + r * (cosS * dx + sinS * dy * dz / l) / h);
 
             // Brighter towards the origin and on the side where sin s is large; not clamped.
             float d = sqrtf(vertex[0] * vertex[0] + vertex[1] * vertex[1] + vertex[2] * vertex[2]);
             float nearness = 2.0f / d;
-            float g = (float)((nearness + 0.5 * sin(s) + 0.5) * 0.5);
+            float g = (float)((nearness + 0.5 * sinS + 0.5) * 0.5);
             mesh->faceColors[3 * k + 0] = g;
             mesh->faceColors[3 * k + 1] = g;
             mesh->faceColors[3 * k + 2] = g;

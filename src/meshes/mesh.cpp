@@ -26,12 +26,14 @@ void drawMeshFlat(const Mesh *mesh)
         glBegin(GL_QUADS);
     else
         return;
-    int cornerCount = mesh->faceCount * mesh->verticesPerFace;
-    for (int k = 0; k < cornerCount; k++) {
-        const float *color = &mesh->faceColors[3 * (k / mesh->verticesPerFace)];
-        const float *vertex = &mesh->vertices[3 * mesh->faceIndices[k]];
-        glColor3f(color[0], color[1], color[2]);
-        glVertex3f(vertex[0], vertex[1], vertex[2]);
+    // Each corner carries its face's colour, so every face is flat.
+    const int *corner = mesh->faceIndices;
+    for (int f = 0; f < mesh->faceCount; f++) {
+        const float *color = &mesh->faceColors[3 * f];
+        for (int c = 0; c < mesh->verticesPerFace; c++, corner++) {
+            glColor3fv(color);
+            glVertex3fv(&mesh->vertices[3 * *corner]);
+        }
     }
     glEnd();
 }
