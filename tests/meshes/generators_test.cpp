@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <math.h>
+#include <string.h>
+#include <vector>
 
 static float distanceBetween(const float *a, const float *b)
 {
@@ -221,4 +223,59 @@ TEST(NewMesh, StoresTheCountsAndSizesTheArrays)
     mesh->vertices[7 * 3 - 1] = 1;
     mesh->faceColors[5 * 3 - 1] = 1;
     mesh->texCoords[7 * 2 - 1] = 1;
+}
+
+// The sweep as it reads with a sine and a cosine per vertex, for comparison with the sweep's side table.
+static void sweepWithSinesPerVertex(float *vertices, float *grey, int sides, int rings, double a, double b,
+                                    double r)
+{
+    const double twoPi = 6.283185307179586;
+    int k = 0;
+    double t = 0.0;
+    for (int ring = 0; ring < rings; ring++) {
+        double px = a * sin(t) + b * cos(2 * t);
+        double py = a * cos(t) + b * sin(2 * t);
+        double pz = b * cos(3 * t);
+        double dx = a * cos(t) - 2 * b * sin(2 * t);
+        double dy = 2 * b * cos(2 * t) - a * sin(t);
+        double dz = -3 * b * sin(3 * t);
+        double h = sqrt(dx * dx + dz * dz);
+        double l = sqrt(dx * dx + dy * dy + dz * dz);
+        double s = 0.0;
+        for (int side = 0; side < sides; side++, k++) {
+            float *vertex = &vertices[3 * k];
+            vertex[0] = (float)(px - r * (cos(s) * dz - sin(s) * dx * dy / l) / h);
+            vertex[1] = (float)(py - r * sin(s) * h / l);
+            vertex[2] = (float)(pz + r * (cos(s) * dx + sin(s) * dy * dz / l) / h);
+            float d = sqrtf(vertex[0] * vertex[0] + vertex[1] * vertex[1] + vertex[2] * vertex[2]);
+            grey[k] = (float)((2.0f / d + 0.5 * sin(s) + 0.5) * 0.5);
+            s = s + twoPi / sides;
+        }
+        t = t + twoPi / rings;
+    }
+}
+
+TEST(KnotTube, SweepGivesTheSameBitsAsASinePerVertex)
+{
+    // Sides within the table and past it, with radii of the mesh scene's swings.
+    const struct {
+        int sides, rings;
+        double a, b, r;
+    } cases[] = {
+        {20, 100, 6.3, 5.0, 2.5}, {20, 100, 21.7, 1.3, 4.9}, {3, 7, 2.0, 9.0, 1.0},
+        {64, 10, 12.0, 5.0, 3.0}, {80, 10, 12.0, 5.0, 3.0},
+    };
+    for (const auto &c : cases) {
+        Mesh *mesh = newMesh(c.sides * c.rings, c.sides * c.rings, 4);
+        sweepTube(mesh, c.sides, c.rings, c.a, c.b, c.r);
+        std::vector<float> vertices(3 * c.sides * c.rings), grey(c.sides * c.rings);
+        sweepWithSinesPerVertex(vertices.data(), grey.data(), c.sides, c.rings, c.a, c.b, c.r);
+        ASSERT_EQ(mesh->vertexCount, c.sides * c.rings);
+        EXPECT_EQ(memcmp(mesh->vertices, vertices.data(), vertices.size() * sizeof(float)), 0) << c.sides;
+        int greyDiffering = 0;
+        for (int k = 0; k < mesh->vertexCount; k++)
+            for (int ch = 0; ch < 3; ch++)
+                greyDiffering += memcmp(&mesh->faceColors[3 * k + ch], &grey[k], sizeof(float)) != 0;
+        EXPECT_EQ(greyDiffering, 0) << c.sides;
+    }
 }

@@ -347,6 +347,7 @@ TEST(Capture, BenchPrintsFiguresPerSection)
     EXPECT_NE(run.output.find("\"startMs\": 20000, \"endMs\": 30000, \"frames\": 16,"), std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("\"ownMs\": "), std::string::npos);
+    EXPECT_NE(run.output.find("\"startup\": {\"loadMs\": "), std::string::npos) << run.output;
 }
 
 static bool isGoldenName(const std::string &name)

@@ -162,6 +162,10 @@ static void printText(const CaptureOptions &options, const std::string &renderer
         printf("%-15s %7ld %8.3f %8.3f %8.3f %8.1f %8.3f %8.3f\n", span, f.frames, f.minMs, f.medianMs,
                f.p99Ms, f.fps, f.threadCpuMs, f.ownMs);
     }
+    const StartupTimes &t = demoStartup;
+    printf("start-up: images read in %.3f ms, assets prepared in %.3f ms (%.3f ms together); the context "
+           "took %.3f ms\n",
+           t.loadMs, t.prepareMs, t.loadMs + t.prepareMs, t.contextMs);
 }
 
 // Names from the system may hold anything; quotes, backslashes and control characters are escaped.
@@ -194,7 +198,9 @@ static void printJson(const CaptureOptions &options, const std::string &renderer
                f.startMs, f.endMs < 0 ? "null" : std::to_string(f.endMs).c_str(), f.frames, f.minMs,
                f.medianMs, f.p99Ms, f.fps, f.threadCpuMs, f.ownMs, i + 1 < figures.size() ? "," : "");
     }
-    printf("  ]\n}\n");
+    const StartupTimes &t = demoStartup;
+    printf("  ],\n  \"startup\": {\"loadMs\": %.4f, \"prepareMs\": %.4f, \"contextMs\": %.4f}\n}\n", t.loadMs,
+           t.prepareMs, t.contextMs);
 }
 
 int runBench(const CaptureOptions &options)

@@ -12,6 +12,7 @@
 #include <GL/gl.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 static const char *const imageNames[1 + sliderImageCount] = {
@@ -49,13 +50,29 @@ void startDemoWithoutGl(const std::string &dataDir)
     prepareAssets();
 }
 
+StartupTimes demoStartup;
+
+static double nowMs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000.0 + now.tv_nsec * 1e-6;
+}
+
 bool startDemo(const std::string &dataDir, int width, int height)
 {
+    double start = nowMs();
     loadImages(dataDir);
+    double loaded = nowMs();
     if (!createOffscreenContext(width, height))
         return false;
     setFixedGlState(width, height);
+    double madeContext = nowMs();
     prepareAssets();
+    // The uploads are queued; the figure counts them done.
+    glFinish();
+    double prepared = nowMs();
+    demoStartup = StartupTimes{loaded - start, madeContext - loaded, prepared - madeContext};
     return true;
 }
 

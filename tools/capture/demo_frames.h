@@ -9,6 +9,13 @@ bool checkDataDir(const std::string &dir, std::string &error);
 // Reads the six images from dir, makes a width x height context with the demo's fixed state and
 // prepares every asset; false with a message on standard error when no context can be had.
 bool startDemo(const std::string &dataDir, int width, int height);
+// How long the last startDemo took, step by step, in milliseconds of wall time.
+struct StartupTimes {
+    double loadMs;    // reading the six images
+    double contextMs; // making the context and setting the fixed GL state
+    double prepareMs; // prepareAssets: tables, meshes and textures
+};
+extern StartupTimes demoStartup;
 // Draws frame n of a capture at fps frames per second of wall time.
 void drawFrame(long n, double fps);
 // Reads the frame back as RGB, top row first, into pixels (width x height x 3 bytes).
