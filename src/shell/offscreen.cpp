@@ -43,12 +43,15 @@ bool createOffscreenContext(int width, int height)
     surface = eglCreatePbufferSurface(display, config, surfaceAttributes);
     eglBindAPI(EGL_OPENGL_API);
     const EGLint contextAttributes[] = {
-        EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE,
+        EGL_CONTEXT_OPENGL_PROFILE_MASK,
+        EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
+        EGL_NONE,
     };
     context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
     if (surface == EGL_NO_SURFACE || context == EGL_NO_CONTEXT ||
         !eglMakeCurrent(display, surface, surface, context)) {
-        fprintf(stderr, "Could not make an offscreen OpenGL context current (EGL error 0x%x)\n", eglGetError());
+        fprintf(stderr, "Could not make an offscreen OpenGL context current (EGL error 0x%x)\n",
+                eglGetError());
         return false;
     }
     return true;
