@@ -10,7 +10,8 @@ extern unsigned char fontPixels[fontImageWidth * fontImageHeight];
 extern unsigned char sliderPixels[sliderImageCount][sliderImageSize * sliderImageSize];
 
 // Reads the file at path into buffer, at most capacity bytes; the rest of the buffer is left as it was.
-// A file that cannot be opened, or is not a regular file, prints "Data file %s not found\n" and ends the program with status 1.
+// A file that cannot be opened, or is not a regular file, prints "Data file %s not found\n" and ends the
+// program with status 1.
 void loadDataFile(const char *path, unsigned char *buffer, long capacity);
 // Reads the font image, then the five sprite images in order, each into its buffer; stops the program at
 // the first that cannot be opened.

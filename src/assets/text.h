@@ -5,7 +5,7 @@ extern const char fontAlphabet[];     // "abcdefghijklmnopqrstuvxyz": the glyph 
 extern const int glyphColumns[25][2]; // first and end font column of each letter
 const int glyphCount = 25;
 const int glyphRows = 30;
-const int glyphOverlap = 4;  // consecutive letters share this many columns
+const int glyphOverlap = 4; // consecutive letters share this many columns
 const int spaceAdvance = 8;
 
 // Adds text into the width x height grey image target with the pen starting at column x and the

@@ -3,6 +3,7 @@
 
 #include "assets/billboard.h"
 #include "assets/prepare.h"
+#include "assets/textures.h"
 #include "cubes/cube.h"
 #include "shell/clock.h"
 #include "timeline/phase.h"
@@ -14,8 +15,7 @@
 int fogCubesLastMs = 0;
 
 const int fogLevelCount = 100;
-const int untexturedId = 18; // holds no image, so what is drawn next shows its plain colours
-const int glowTextureId = 33;
+const int untexturedId = 18;                  // holds no image, so what is drawn next shows its plain colours
 const double levelTurn = 0.06283185307179587; // 2 pi / 100: one swing of the helix over the column
 const double helixTurn = 0.25132741228718347; // 2 pi / 25: satellites turn once per 25 units of z
 static const float firstSpinAxis[3] = {0.0f, 1.0f, 1.25f};
@@ -73,7 +73,7 @@ void sceneFogCubes()
             for (float side : glowSides) {
                 glPushMatrix();
                 glTranslatef(0.0f, 0.0f, z);
-                drawBillboard(glowTextureId, side, 0.0f, 0.0f, 0.25f, 1);
+                drawBillboard(glowTexture, side, 0.0f, 0.0f, 0.25f, 1);
                 glPopMatrix();
             }
         }

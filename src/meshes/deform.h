@@ -3,5 +3,6 @@
 
 struct Mesh;
 
-void reshapeKnotTube(int sides, int rings, double pathRadius, double coilRadius, double tubeRadius, Mesh *mesh);
+void reshapeKnotTube(int sides, int rings, double pathRadius, double coilRadius, double tubeRadius,
+                     Mesh *mesh);
 void swirlMesh(Mesh *mesh, float phase);

@@ -2,10 +2,10 @@
 #pragma once
 
 struct Mesh {
-    float *vertices;    // x, y, z per vertex
-    int *faceIndices;   // verticesPerFace indices per face
-    float *texCoords;   // u, v per vertex
-    float *faceColors;  // r, g, b per face
+    float *vertices;   // x, y, z per vertex
+    int *faceIndices;  // verticesPerFace indices per face
+    float *texCoords;  // u, v per vertex
+    float *faceColors; // r, g, b per face
     int vertexCount;
     int faceCount;
     int verticesPerFace; // 3 or 4

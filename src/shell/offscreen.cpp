@@ -24,12 +24,15 @@ bool createOffscreenContext(int width, int height)
         fprintf(stderr, "No surfaceless EGL display (is Mesa's EGL installed?)\n");
         return false;
     }
+    // clang-format off
     const EGLint configAttributes[] = {
-        EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-        EGL_RED_SIZE,     8,               EGL_GREEN_SIZE,      8,
-        EGL_BLUE_SIZE,    8,               EGL_ALPHA_SIZE,      8,
-        EGL_DEPTH_SIZE,   24,              EGL_NONE,
+        EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
+        EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+        EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
+        EGL_DEPTH_SIZE, 24,
+        EGL_NONE,
     };
+    // clang-format on
     EGLConfig config;
     EGLint found = 0;
     if (!eglChooseConfig(display, configAttributes, &config, 1, &found) || found < 1) {
@@ -40,12 +43,15 @@ bool createOffscreenContext(int width, int height)
     surface = eglCreatePbufferSurface(display, config, surfaceAttributes);
     eglBindAPI(EGL_OPENGL_API);
     const EGLint contextAttributes[] = {
-        EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE,
+        EGL_CONTEXT_OPENGL_PROFILE_MASK,
+        EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
+        EGL_NONE,
     };
     context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
     if (surface == EGL_NO_SURFACE || context == EGL_NO_CONTEXT ||
         !eglMakeCurrent(display, surface, surface, context)) {
-        fprintf(stderr, "Could not make an offscreen OpenGL context current (EGL error 0x%x)\n", eglGetError());
+        fprintf(stderr, "Could not make an offscreen OpenGL context current (EGL error 0x%x)\n",
+                eglGetError());
         return false;
     }
     return true;

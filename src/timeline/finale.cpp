@@ -3,6 +3,7 @@
 
 #include "assets/billboard.h"
 #include "assets/prepare.h"
+#include "assets/textures.h"
 #include "cubes/fog_tunnel.h"
 #include "meshes/mesh_scene.h"
 #include "shell/clock.h"
@@ -19,7 +20,6 @@ float tunnelDensity = 0.3f;
 
 const float beatRisePerMs = 0.006666666828095913f; // 1 / 150
 const double beatLengthMs = 500.0;
-const int discTexture = 32;
 
 void drawTunnelWindow()
 {

@@ -3,6 +3,7 @@
 
 #include "assets/billboard.h"
 #include "assets/prepare.h"
+#include "assets/textures.h"
 #include "cubes/cube_tree.h"
 #include "cubes/fog_cubes.h"
 #include "shell/clock.h"
@@ -10,8 +11,6 @@
 #include "timeline/timeline.h"
 
 #include <math.h>
-
-const int discTexture = 32;
 
 // A field fades in over the first two seconds of its window and out over the last two.
 static float fieldAlpha(int t, int start, int end)

@@ -30,7 +30,12 @@ echo "resident kB every $sampleSeconds s:$samples"
 check "the demo and its music run to the end" [ -z "$(echo "$samples" | tr -d ' 0-9')" ]
 check "the music process still runs" alive "$MUSIC_PID"
 growth=$((kb - settledKb))
-check "resident memory stays flat once every scene has played (grew $growth kB)" [ "$growth" -le "$allowedGrowthKb" ]
+if [ "${GLIM_SANITIZE:-OFF}" = ON ]; then
+    # The sanitizer's allocator keeps freed blocks in quarantine, so resident memory grows without a leak.
+    echo "resident memory not judged in the sanitizer build (grew $growth kB)"
+else
+    check "resident memory stays flat once every scene has played (grew $growth kB)" [ "$growth" -le "$allowedGrowthKb" ]
+fi
 key Escape
 waitDemoExit
 check "Escape ends the long run with status 0 (got $DEMO_STATUS)" [ "$DEMO_STATUS" -eq 0 ]

@@ -16,12 +16,12 @@ struct ClockCase {
 TEST(Clock, DemoTimePatternAndRowFromWallTime)
 {
     const ClockCase cases[] = {
-        {0, 0, 0, 0, 0},             // a first reading on a whole second starts at 0
-        {3, 500000, 3447, 0, 41},    // 3.5 s of wall time
-        {0, 999999, 984, 0, 11},     // the largest first-frame time
-        {5, 451269, 5369, 0, 64},    // the last row of a pattern lasts 58 ms
-        {5, 451800, 5370, 1, 0},     // the next pattern starts at 5370
-        {-2, 0, -1970, 0, -23},      // a clock set back gives negative time, truncated toward zero
+        {0, 0, 0, 0, 0},          // a first reading on a whole second starts at 0
+        {3, 500000, 3447, 0, 41}, // 3.5 s of wall time
+        {0, 999999, 984, 0, 11},  // the largest first-frame time
+        {5, 451269, 5369, 0, 64}, // the last row of a pattern lasts 58 ms
+        {5, 451800, 5370, 1, 0},  // the next pattern starts at 5370
+        {-2, 0, -1970, 0, -23},   // a clock set back gives negative time, truncated toward zero
         {-6, 0, -5910, -1, -6},
     };
     for (const ClockCase &c : cases) {

@@ -56,7 +56,8 @@ double meanChannel(const Frame &frame, int channel, int x0, int y0, int x1, int 
     return count ? sum / count : 0;
 }
 
-int countDiffering(const Frame &frame, const unsigned char rgb[3], int tolerance, int x0, int y0, int x1, int y1)
+int countDiffering(const Frame &frame, const unsigned char rgb[3], int tolerance, int x0, int y0, int x1,
+                   int y1)
 {
     int count = 0;
     for (int y = y0; y < y1; y++)

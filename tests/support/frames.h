@@ -21,4 +21,5 @@ std::string saveFramePng(const Frame &frame, const std::string &name);
 // Mean of one channel (0 to 3) over a rectangle of the frame, in 0 to 255.
 double meanChannel(const Frame &frame, int channel, int x0, int y0, int x1, int y1);
 // Number of pixels in a rectangle that differ from the colour in any of R, G, B by more than tolerance.
-int countDiffering(const Frame &frame, const unsigned char rgb[3], int tolerance, int x0, int y0, int x1, int y1);
+int countDiffering(const Frame &frame, const unsigned char rgb[3], int tolerance, int x0, int y0, int x1,
+                   int y1);
