@@ -92,12 +92,9 @@ TEST(CubeScene, LeavesTheStateItPromises)
         setSceneTime(t);
         sceneCubes(cubesStartMs, cubesEndMs);
         expectStateContract("sceneCubes");
-        GLint src = 0, dst = 0, texture = 0;
-        glGetIntegerv(GL_BLEND_SRC, &src);
-        glGetIntegerv(GL_BLEND_DST, &dst);
+        expectBlendFunction(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, "sceneCubes");
+        GLint texture = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
-        EXPECT_EQ(src, GL_SRC_ALPHA) << t;
-        EXPECT_EQ(dst, GL_ONE_MINUS_SRC_ALPHA) << t;
         EXPECT_EQ(texture, 18) << t;
     }
 }

@@ -117,11 +117,7 @@ TEST(CubeTree, SceneLeavesTheStateItPromises)
         setSceneTime(t);
         sceneCubeTree();
         expectStateContract("sceneCubeTree");
-        GLint src = 0, dst = 0;
-        glGetIntegerv(GL_BLEND_SRC, &src);
-        glGetIntegerv(GL_BLEND_DST, &dst);
-        EXPECT_EQ(src, GL_DST_ALPHA) << t;
-        EXPECT_EQ(dst, GL_ONE) << t;
+        expectBlendFunction(GL_DST_ALPHA, GL_ONE, "sceneCubeTree");
     }
 }
 

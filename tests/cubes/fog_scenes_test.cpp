@@ -14,15 +14,6 @@
 #include <math.h>
 #include <set>
 
-static void expectBlendFunction(GLint src, GLint dst, const char *where)
-{
-    GLint s = 0, d = 0;
-    glGetIntegerv(GL_BLEND_SRC, &s);
-    glGetIntegerv(GL_BLEND_DST, &d);
-    EXPECT_EQ(s, src) << where;
-    EXPECT_EQ(d, dst) << where;
-}
-
 TEST(FogColumn, FirstFrameMovesByTheWholeDemoTimeThenByElapsedTime)
 {
     fillSceneTables();

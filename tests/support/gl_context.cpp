@@ -67,3 +67,12 @@ void expectStateContract(const char *where, bool depthTestOn)
     }
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << where;
 }
+
+void expectBlendFunction(int source, int destination, const char *where)
+{
+    GLint s = 0, d = 0;
+    glGetIntegerv(GL_BLEND_SRC, &s);
+    glGetIntegerv(GL_BLEND_DST, &d);
+    EXPECT_EQ(s, source) << where;
+    EXPECT_EQ(d, destination) << where;
+}

@@ -15,5 +15,7 @@ void renderAt(int ms);
 void renderSpan(int fromMs, int toMs, int stepMs);
 // Checks the GL state that must hold between any two calls of the timeline; the description names the call.
 void expectStateContract(const char *where, bool depthTestOn = true);
+// Checks the blend function left behind; the description names the call.
+void expectBlendFunction(int source, int destination, const char *where);
 // True when the modelview matrix is the identity.
 bool modelviewIsIdentity();

@@ -37,13 +37,10 @@ TEST(StandardSprite, DrawsNothingAndLeavesTheUntexturedState)
     std::vector<DrawnPolygon> polygons = capturePolygons(bindStandardSprite, &others);
     EXPECT_TRUE(polygons.empty());
     EXPECT_EQ(others, 0);
-    GLint bound = 0, source = 0, destination = 0;
+    GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    glGetIntegerv(GL_BLEND_SRC, &source);
-    glGetIntegerv(GL_BLEND_DST, &destination);
     EXPECT_EQ(bound, 18);
-    EXPECT_EQ(source, GL_ONE);
-    EXPECT_EQ(destination, GL_ONE);
+    expectBlendFunction(GL_ONE, GL_ONE, "bindStandardSprite");
     expectStateContract("bindStandardSprite");
 }
 
@@ -77,12 +74,9 @@ static void expectFrameLeavesContract(int t)
     char where[32];
     snprintf(where, sizeof where, "frame at %d ms", t);
     expectStateContract(where);
-    GLint source = 0, destination = 0, bound = 0;
-    glGetIntegerv(GL_BLEND_SRC, &source);
-    glGetIntegerv(GL_BLEND_DST, &destination);
+    expectBlendFunction(GL_SRC_ALPHA, GL_ONE, where);
+    GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    EXPECT_EQ(source, GL_SRC_ALPHA) << where;
-    EXPECT_EQ(destination, GL_ONE) << where;
     EXPECT_EQ(bound, 28) << where;
     float colour[4];
     glGetFloatv(GL_CURRENT_COLOR, colour);
