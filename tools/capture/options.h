@@ -3,7 +3,14 @@
 
 #include <string>
 
-enum CaptureMode { captureFrames, captureVideo, captureBench, captureGolden, captureContactSheet, captureIcons };
+enum CaptureMode {
+    captureFrames,
+    captureVideo,
+    captureBench,
+    captureGolden,
+    captureContactSheet,
+    captureIcons
+};
 
 struct CaptureOptions {
     CaptureMode mode;

@@ -133,20 +133,21 @@ int writeContactSheet(const CaptureOptions &options)
 int writeIcons(const CaptureOptions &options)
 {
     std::vector<unsigned char> cut((size_t)iconCutSide * iconCutSide * 3), icon;
-    bool written = renderMoments(
-        options, iconRenderSide, iconRenderSide, goldenFps, &iconMoment, 1,
-        [&](int, const std::vector<unsigned char> &rgb) {
-            for (int y = 0; y < iconCutSide; y++)
-                std::copy_n(&rgb[((size_t)(iconCutTop + y) * iconRenderSide + iconCutLeft) * 3], iconCutSide * 3,
-                            &cut[(size_t)y * iconCutSide * 3]);
-            for (int side : iconSides) {
-                downscale(cut, iconCutSide, iconCutSide, side, side, icon);
-                std::string name = "/" + std::to_string(side) + "x" + std::to_string(side) + ".png";
-                if (!writePngFile(options.output + name, icon, side, side))
-                    return false;
-            }
-            return true;
-        });
+    bool written =
+        renderMoments(options, iconRenderSide, iconRenderSide, goldenFps, &iconMoment, 1,
+                      [&](int, const std::vector<unsigned char> &rgb) {
+                          for (int y = 0; y < iconCutSide; y++)
+                              std::copy_n(&rgb[((size_t)(iconCutTop + y) * iconRenderSide + iconCutLeft) * 3],
+                                          iconCutSide * 3, &cut[(size_t)y * iconCutSide * 3]);
+                          for (int side : iconSides) {
+                              downscale(cut, iconCutSide, iconCutSide, side, side, icon);
+                              std::string name =
+                                  "/" + std::to_string(side) + "x" + std::to_string(side) + ".png";
+                              if (!writePngFile(options.output + name, icon, side, side))
+                                  return false;
+                          }
+                          return true;
+                      });
     if (!written) {
         fprintf(stderr, "glim-capture: could not write the icons into %s\n", options.output.c_str());
         return 2;
