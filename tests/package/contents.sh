@@ -10,7 +10,7 @@ fi
 deb=$(ls "$GLIM_BUILD_DIR"/package-test/glim-sor-buvet_*.deb 2>/dev/null | head -n 1)
 tarball=$(ls "$GLIM_BUILD_DIR"/package-test/glim-sor-buvet-*.tar.gz 2>/dev/null | head -n 1)
 [ -n "$deb" ] && [ -n "$tarball" ] || {
-    echo "FAIL: no packages in $GLIM_BUILD_DIR/package-test (made by the package.build test)"
+    echo "FAIL: no packages in $GLIM_BUILD_DIR/package-test (made by the package.make_packages test)"
     exit 1
 }
 ROOT="$E2E_TMP/root"

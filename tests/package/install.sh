@@ -16,7 +16,7 @@ found=$(dpkg-query -W -f='${Status}' glim-sor-buvet 2>/dev/null)
 . "$(dirname "$0")/../e2e/lib.sh"
 deb=$(ls "$GLIM_BUILD_DIR"/package-test/glim-sor-buvet_*.deb 2>/dev/null | head -n 1)
 [ -n "$deb" ] || {
-    echo "FAIL: no package in $GLIM_BUILD_DIR/package-test (made by the package.build test)"
+    echo "FAIL: no package in $GLIM_BUILD_DIR/package-test (made by the package.make_packages test)"
     exit 1
 }
 
@@ -30,26 +30,33 @@ BEFORE=$(installedPackages)
 ADDED=""
 DEMO_EXE=/usr/libexec/glim-sor-buvet/glim
 
-# Purges the package and whatever it brought in, if they are still there.
+# The packages that this test's own apt run unpacked and that were not there before: read from its log,
+# so that what another apt run installs meanwhile is never taken for ours.
+addedPackages() {
+    sed -n 's/^Unpacking \([^ :]*\).*/\1/p' "$E2E_TMP/install.log" | sort -u | comm -23 - <(echo "$BEFORE")
+}
+# Purges the package and whatever it brought in, in whatever state they are left.
 removeAdded() {
-    local package left=""
-    for package in $ADDED; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" && left="$left $package"
+    local package status left=""
+    for package in glim-sor-buvet $ADDED; do
+        status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null)
+        [ -n "$status" ] && [ "${status##* }" != not-installed ] && left="$left $package"
     done
-    [ -z "$left" ] || $APT purge $left >"$E2E_TMP/purge.log" 2>&1
+    [ -z "$left" ] && return 0
+    $APT purge $left >>"$E2E_TMP/purge.log" 2>&1 || dpkg --purge $left >>"$E2E_TMP/purge.log" 2>&1
 }
 trap 'removeAdded; cleanup' EXIT
 
 $APT install "$deb" >"$E2E_TMP/install.log" 2>&1
 installStatus=$?
-ADDED=$(comm -13 <(echo "$BEFORE") <(installedPackages) | tr '\n' ' ')
+ADDED=$(addedPackages | tr '\n' ' ')
 check "apt-get installs the package (status $installStatus)" [ "$installStatus" -eq 0 ]
 [ "$installStatus" -eq 0 ] || {
     tail -n 20 "$E2E_TMP/install.log"
     finish
 }
 echo "brought in: $ADDED"
-check "the package is installed" grep -qw glim-sor-buvet <<<"$ADDED"
+check "the package is installed" [ "$(dpkg-query -W -f='${Status}' glim-sor-buvet)" = "install ok installed" ]
 check "the demo is on the PATH" [ "$(command -v glim-sor-buvet)" = /usr/bin/glim-sor-buvet ]
 check "glim-capture is on the PATH" [ "$(command -v glim-capture)" = /usr/bin/glim-capture ]
 check "glim-data is on the PATH" [ "$(command -v glim-data)" = /usr/bin/glim-data ]
@@ -62,12 +69,16 @@ demoProcesses() {
             [ "$(awk '{print $3}' "$dir/stat" 2>/dev/null)" != Z ] && echo "${dir#/proc/}"
     done
 }
+runsInstalledDemo() {
+    [ "$(readlink "/proc/$1/exe")" = "$DEMO_EXE" ] && [ "$(readlink "/proc/$1/cwd")" = /usr/share/glim-sor-buvet ]
+}
 GLIM_BIN=/usr/bin/glim-sor-buvet
 startX
 startDemo
 waitWindow
 waitMusic
 check "the installed demo's window carries the exact title" [ "$(xdotool getwindowname "$WIN")" = "$TITLE" ]
+check "the installed binary runs it, in the installed data's directory" runsInstalledDemo "$DEMO_PID"
 key Escape
 waitDemoExit
 check "Escape ends the installed demo with status 0 (got $DEMO_STATUS)" [ "$DEMO_STATUS" -eq 0 ]
@@ -95,5 +106,10 @@ check "no file of the package is left${left:+:$left}" [ -z "$left" ]
 for dir in /usr/libexec/glim-sor-buvet /usr/share/glim-sor-buvet /usr/share/doc/glim-sor-buvet; do
     check "$dir is gone" [ ! -e "$dir" ]
 done
-check "the installed packages are as before" [ "$(installedPackages)" = "$BEFORE" ]
+left=""
+for package in $ADDED; do
+    installedPackages | grep -qx "$package" && left="$left $package"
+done
+check "nothing the package brought in is left installed${left:+:$left}" [ -z "$left" ]
+check "every package installed before still is" [ -z "$(comm -23 <(echo "$BEFORE") <(installedPackages))" ]
 finish
