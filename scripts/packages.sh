@@ -1,9 +1,11 @@
-# The Debian 12 packages the demo needs to build and run, and those its tests need besides.
+# The Debian 12 packages the demo needs to build, run and package (file: CPack's Debian generator reads the
+# binaries with it), and those its tests need besides.
 # Sourced by ./run, ./test and .ci/run.
 
 GLIM_RUN_PACKAGES="build-essential cmake pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libegl-dev
- libegl-mesa0 libgl1-mesa-dri libmikmod-dev libfreetype-dev libpng-dev fonts-dejavu-core x11-utils"
-GLIM_TEST_PACKAGES="libgtest-dev libopenmpt-dev libxmp-dev xvfb xdotool strace ffmpeg libx11-dev procps"
+ libegl-mesa0 libgl1-mesa-dri libmikmod-dev libfreetype-dev libpng-dev fonts-dejavu-core x11-utils file"
+GLIM_TEST_PACKAGES="libgtest-dev libopenmpt-dev libxmp-dev xvfb xdotool strace ffmpeg libx11-dev procps lintian
+ desktop-file-utils"
 
 # Prints the packages of the given list that are not installed.
 glimMissingPackages()

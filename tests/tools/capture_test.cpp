@@ -28,8 +28,10 @@ struct ToolRun {
     std::string output; // standard output and standard error together
 };
 
-// Runs glim-capture with args; extraEnv entries ("NAME=value") are added to the environment.
-static ToolRun runCapture(const std::vector<std::string> &args, const std::vector<std::string> &extraEnv = {})
+// Runs glim-capture (or the copy at tool) with args, in workDir when one is given; extraEnv entries
+// ("NAME=value") are added to the environment.
+static ToolRun runCapture(const std::vector<std::string> &args, const std::vector<std::string> &extraEnv = {},
+                          const std::string &tool = captureTool, const std::string &workDir = "")
 {
     char logName[] = "/tmp/glim-capture-test-XXXXXX";
     int log = mkstemp(logName);
@@ -39,7 +41,9 @@ static ToolRun runCapture(const std::vector<std::string> &args, const std::vecto
         dup2(log, STDERR_FILENO);
         for (const std::string &entry : extraEnv)
             putenv(strdup(entry.c_str()));
-        std::vector<char *> argv{(char *)captureTool.c_str()};
+        if (!workDir.empty() && chdir(workDir.c_str()) != 0)
+            _exit(127);
+        std::vector<char *> argv{(char *)tool.c_str()};
         for (const std::string &arg : args)
             argv.push_back((char *)arg.c_str());
         argv.push_back(nullptr);
@@ -279,6 +283,8 @@ TEST(Capture, BadUseFailsWithStatusTwoAndLeavesNoFile)
         {{base + "/no-such-dir/video.mp4"}, {}, base + "/no-such-dir/video.mp4"},
         {{out + ".mkv"}, {"PATH=" + base}, out + ".mkv"}, // no ffmpeg on the PATH
         {{"--contact-sheet", base + "/no-such-dir/sheet.png"}, {}, base + "/no-such-dir/sheet.png"},
+        {{"--icons", base + "/no-such-dir/icons"}, {}, base + "/no-such-dir/icons"},
+        {{"--icons", out, "--golden", base + "/golden"}, {}, out},
     };
     for (const Case &c : cases) {
         std::vector<std::string> args = c.args;
@@ -296,6 +302,28 @@ TEST(Capture, BadUseFailsWithStatusTwoAndLeavesNoFile)
     ToolRun noFfmpeg = runCapture({"--data", madeData, out + ".webm"}, {"PATH=" + base});
     EXPECT_NE(noFfmpeg.output.find("ffmpeg"), std::string::npos) << noFfmpeg.output;
     EXPECT_NE(noFfmpeg.output.find("directory"), std::string::npos) << noFfmpeg.output;
+}
+
+// Without --data the tool reads ./data, and where there is none the data installed beside it: the tool
+// in PREFIX/bin finds PREFIX/share/glim-sor-buvet/data from any directory.
+TEST(Capture, WithoutDotDataReadsTheDataInstalledBesideIt)
+{
+    std::string prefix = makeTempDir();
+    std::string elsewhere = prefix + "/elsewhere";
+    for (const char *dir : {"/bin", "/share", "/share/glim-sor-buvet", "/elsewhere"})
+        ASSERT_EQ(mkdir((prefix + dir).c_str(), 0755), 0) << dir;
+    ASSERT_EQ(symlink(madeData.c_str(), (prefix + "/share/glim-sor-buvet/data").c_str()), 0);
+    // A hard link, not a symbolic one: the tool finds itself by the path it was started from.
+    std::string tool = prefix + "/bin/glim-capture";
+    ASSERT_EQ(link(captureTool.c_str(), tool.c_str()), 0);
+    std::vector<std::string> oneFrame = {"--fps", "10", "--to", "0.1", "--size", "64x48", "frames"};
+    ToolRun installed = runCapture(oneFrame, {}, tool, elsewhere);
+    ASSERT_EQ(installed.status, 0) << installed.output;
+    EXPECT_EQ(listDir(elsewhere + "/frames"), (std::vector<std::string>{frameName(0), "music.wav"}));
+    ASSERT_EQ(mkdir((elsewhere + "/data").c_str(), 0755), 0);
+    ToolRun local = runCapture(oneFrame, {}, tool, elsewhere);
+    EXPECT_EQ(local.status, 2) << local.output;
+    EXPECT_NE(local.output.find("lacks data/font.raw"), std::string::npos) << local.output;
 }
 
 // The video form pipes the frames to ffmpeg and muxes the sound, in the container the name asks for;

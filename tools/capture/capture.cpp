@@ -164,6 +164,8 @@ int runCapture(int argc, char **argv)
         fprintf(stderr, "glim-capture: %s\n%s", error.c_str(), usageText);
         return badUse;
     }
+    if (options.dataDir.empty())
+        options.dataDir = defaultDataDir();
     if (!checkDataDir(options.dataDir, error))
         return complain(error);
     long firstFrame = firstFrameAt(options.fromSec, options.fps);
@@ -181,6 +183,10 @@ int runCapture(int argc, char **argv)
         if (!canWriteFile(options.output))
             return complain("cannot write " + options.output);
         return writeContactSheet(options);
+    case captureIcons:
+        if (!makeDirectory(options.output) || !canWriteFile(options.output + "/icon-probe.png"))
+            return complain("cannot write into " + options.output);
+        return writeIcons(options);
     case captureVideo:
         return captureToVideo(options, firstFrame, endFrame);
     case captureFrames:

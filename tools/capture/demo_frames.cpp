@@ -19,10 +19,30 @@ static const char *const imageNames[1 + sliderImageCount] = {
     "font.raw", "slider1.raw", "slider2.raw", "slider3.raw", "slider4.raw", "slider5.raw",
 };
 
-bool checkDataDir(const std::string &dir, std::string &error)
+static bool isDirectory(const std::string &path)
 {
     struct stat info;
-    if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string defaultDataDir()
+{
+    const std::string here = "data";
+    if (isDirectory(here))
+        return here;
+    char exe[4096];
+    ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (length <= 0)
+        return here;
+    exe[length] = '\0';
+    std::string program(exe);
+    std::string installed = program.substr(0, program.rfind('/') + 1) + GLIM_DATA_BESIDE_PROGRAM;
+    return isDirectory(installed) ? installed : here;
+}
+
+bool checkDataDir(const std::string &dir, std::string &error)
+{
+    if (!isDirectory(dir)) {
         error = "no data directory " + dir + " (make one with glim-data, or name it with --data DIR)";
         return false;
     }

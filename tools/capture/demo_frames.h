@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+// The data directory when none is named: ./data when there is one, else the data installed beside the
+// program (PREFIX/share/glim-sor-buvet/data for PREFIX/bin/glim-capture), else ./data for the message.
+std::string defaultDataDir();
 // A message in error when dir lacks one of the six images (the module may be missing: then silence).
 bool checkDataDir(const std::string &dir, std::string &error);
 // Reads the six images from dir, makes a width x height context with the demo's fixed state and

@@ -12,8 +12,9 @@ const char *const usageText =
     "       glim-capture --golden DIR                 the test's reference frames (640x480 at 10 fps, kept\n"
     "                                                 160x120; --size and --fps do not apply)\n"
     "       glim-capture --contact-sheet OUT.png      one picture of every scene\n"
+    "       glim-capture --icons DIR                  the menu icon, DIR/NxN.png for N = 16 to 256\n"
     "options:\n"
-    "  --data DIR     the data files (default ./data)\n"
+    "  --data DIR     the data files (default ./data, else the installed ones)\n"
     "  --fps N        frames per second of wall time (default 60)\n"
     "  --from S       first second written (default 0; earlier frames are still rendered)\n"
     "  --to S         the capture ends before this second (default 190)\n"
@@ -60,8 +61,8 @@ static bool parseSize(const char *text, int &width, int &height)
 
 bool parseOptions(int argc, char **argv, CaptureOptions &options, std::string &error)
 {
-    options = CaptureOptions{captureFrames, "", "data", 60, 0, 190, 640, 480, demoMixRate, false};
-    bool bench = false, golden = false, sheet = false;
+    options = CaptureOptions{captureFrames, "", "", 60, 0, 190, 640, 480, demoMixRate, false};
+    bool bench = false, golden = false, sheet = false, icons = false;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
         bool hasValue = i + 1 < argc;
@@ -76,7 +77,7 @@ bool parseOptions(int argc, char **argv, CaptureOptions &options, std::string &e
             continue;
         }
         if (arg.size() < 2 || arg[0] != '-') {
-            if (!options.output.empty() || golden || sheet) {
+            if (!options.output.empty() || golden || sheet || icons) {
                 error = "more than one output given: " + options.output + " and " + arg;
                 return false;
             }
@@ -112,20 +113,20 @@ bool parseOptions(int argc, char **argv, CaptureOptions &options, std::string &e
                 return false;
             }
             options.mixRate = (int)number;
-        } else if (arg == "--golden" || arg == "--contact-sheet") {
+        } else if (arg == "--golden" || arg == "--contact-sheet" || arg == "--icons") {
             if (!options.output.empty()) {
                 error = "more than one output given: " + options.output + " and " + value;
                 return false;
             }
-            (arg == "--golden" ? golden : sheet) = true;
+            (arg == "--golden" ? golden : arg == "--icons" ? icons : sheet) = true;
             options.output = value;
         } else {
             error = "unknown option: " + arg;
             return false;
         }
     }
-    if (bench + golden + sheet > 1) {
-        error = "--bench, --golden and --contact-sheet exclude each other";
+    if (bench + golden + sheet + icons > 1) {
+        error = "--bench, --golden, --contact-sheet and --icons exclude each other";
         return false;
     }
     if (options.toSec <= options.fromSec) {
@@ -152,6 +153,8 @@ bool parseOptions(int argc, char **argv, CaptureOptions &options, std::string &e
         options.mode = captureGolden;
     else if (sheet)
         options.mode = captureContactSheet;
+    else if (icons)
+        options.mode = captureIcons;
     else
         options.mode = isVideoName(options.output) ? captureVideo : captureFrames;
     if (options.mode == captureVideo && (options.width % 2 || options.height % 2)) {

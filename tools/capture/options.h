@@ -3,12 +3,19 @@
 
 #include <string>
 
-enum CaptureMode { captureFrames, captureVideo, captureBench, captureGolden, captureContactSheet };
+enum CaptureMode {
+    captureFrames,
+    captureVideo,
+    captureBench,
+    captureGolden,
+    captureContactSheet,
+    captureIcons
+};
 
 struct CaptureOptions {
     CaptureMode mode;
-    std::string output;  // frame directory, video file, golden directory or contact-sheet image
-    std::string dataDir; // holds the six images and the module
+    std::string output;  // frame directory, video file, golden or icon directory, or contact-sheet image
+    std::string dataDir; // holds the six images and the module; empty when --data was not given
     double fps;
     double fromSec; // frames before it are rendered but not written
     double toSec;   // the capture ends before it

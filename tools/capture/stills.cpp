@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <stdio.h>
+#include <string>
 #include <sys/stat.h>
 #include <vector>
 
@@ -28,6 +29,13 @@ static const int sheetMoments[] = {
 const int sheetColumns = 4;
 const int sheetTileWidth = 320, sheetTileHeight = 240;
 const int sheetGap = 4;
+
+// The icon: the knot in the mesh scene with the sprites over it, rendered square (the projection's aspect
+// is 1, so a square frame is the undistorted one) and cut to keep the title billboard out of the corner.
+static const int iconMoment = 120170;
+const int iconRenderSide = 512;
+const int iconCutLeft = 32, iconCutTop = 40, iconCutSide = 400;
+static const int iconSides[] = {16, 32, 48, 64, 128, 256};
 
 // Box filter: each target pixel is the mean of the source pixels it covers.
 static void downscale(const std::vector<unsigned char> &rgb, int width, int height, int toWidth, int toHeight,
@@ -117,6 +125,31 @@ int writeContactSheet(const CaptureOptions &options)
         return 1;
     if (!writePngFile(options.output, sheet, sheetWidth, sheetHeight)) {
         fprintf(stderr, "glim-capture: could not write %s\n", options.output.c_str());
+        return 2;
+    }
+    return 0;
+}
+
+int writeIcons(const CaptureOptions &options)
+{
+    std::vector<unsigned char> cut((size_t)iconCutSide * iconCutSide * 3), icon;
+    bool written =
+        renderMoments(options, iconRenderSide, iconRenderSide, goldenFps, &iconMoment, 1,
+                      [&](int, const std::vector<unsigned char> &rgb) {
+                          for (int y = 0; y < iconCutSide; y++)
+                              std::copy_n(&rgb[((size_t)(iconCutTop + y) * iconRenderSide + iconCutLeft) * 3],
+                                          iconCutSide * 3, &cut[(size_t)y * iconCutSide * 3]);
+                          for (int side : iconSides) {
+                              downscale(cut, iconCutSide, iconCutSide, side, side, icon);
+                              std::string name =
+                                  "/" + std::to_string(side) + "x" + std::to_string(side) + ".png";
+                              if (!writePngFile(options.output + name, icon, side, side))
+                                  return false;
+                          }
+                          return true;
+                      });
+    if (!written) {
+        fprintf(stderr, "glim-capture: could not write the icons into %s\n", options.output.c_str());
         return 2;
     }
     return 0;

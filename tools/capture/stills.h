@@ -1,4 +1,4 @@
-// Still pictures of chosen moments: the test's golden frames and the contact sheet of the scenes.
+// Still pictures of chosen moments: the test's golden frames, the contact sheet of the scenes and the icon.
 #pragma once
 
 #include "options.h"
@@ -9,3 +9,6 @@ int writeGoldenFrames(const CaptureOptions &options);
 // Renders the demo from its first frame at the options' frame rate and writes one picture that tiles
 // the scenes' moments. Returns the exit status.
 int writeContactSheet(const CaptureOptions &options);
+// Renders the demo from its first frame up to the icon's moment and writes a square cut of that frame at
+// the sizes desktops look for, as DIR/NxN.png. Returns the exit status.
+int writeIcons(const CaptureOptions &options);

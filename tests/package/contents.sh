@@ -1,0 +1,112 @@
+# The Debian package as built: its dependencies worked out from the binaries, every file in its place with
+# the right owner and mode, stripped binaries, icons of the sizes their directories say, compressed manual
+# pages, a desktop entry that desktop-file-validate accepts, no lintian error and only the warnings the
+# README names; and the tarball of the same tree, whose capture tool finds the data beside it.
+if [ "$GLIM_SANITIZE" = 1 ]; then
+    echo "skipped: the packages hold the plain build; a binary linked with the sanitizers is not what ships"
+    exit 77
+fi
+. "$(dirname "$0")/../e2e/lib.sh"
+deb=$(ls "$GLIM_BUILD_DIR"/package-test/glim-sor-buvet_*.deb 2>/dev/null | head -n 1)
+tarball=$(ls "$GLIM_BUILD_DIR"/package-test/glim-sor-buvet-*.tar.gz 2>/dev/null | head -n 1)
+[ -n "$deb" ] && [ -n "$tarball" ] || {
+    echo "FAIL: no packages in $GLIM_BUILD_DIR/package-test (made by the package.make_packages test)"
+    exit 1
+}
+ROOT="$E2E_TMP/root"
+dpkg-deb -x "$deb" "$ROOT"
+
+ICON_SIDES="16 32 48 64 128 256"
+EXPECTED="usr/bin/glim-sor-buvet usr/bin/glim-capture usr/bin/glim-data usr/libexec/glim-sor-buvet/glim
+ usr/share/applications/glim-sor-buvet.desktop usr/share/doc/glim-sor-buvet/README.md
+ usr/share/doc/glim-sor-buvet/copyright usr/share/doc/glim-sor-buvet/changelog.gz
+ usr/share/man/man6/glim-sor-buvet.6.gz usr/share/man/man1/glim-capture.1.gz usr/share/man/man1/glim-data.1.gz"
+for name in $DATA_FILES; do EXPECTED="$EXPECTED usr/share/glim-sor-buvet/data/$name"; done
+for side in $ICON_SIDES; do EXPECTED="$EXPECTED usr/share/icons/hicolor/${side}x$side/apps/glim-sor-buvet.png"; done
+PROGRAMS="usr/bin/glim-sor-buvet usr/bin/glim-capture usr/bin/glim-data usr/libexec/glim-sor-buvet/glim"
+BINARIES="usr/bin/glim-capture usr/bin/glim-data usr/libexec/glim-sor-buvet/glim"
+
+# --- the control fields
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for library in 'libmikmod[0-9]' 'libglut[0-9.]*' 'libopengl0|libgl1' 'libglx0' 'libglu1(-mesa)?' 'libegl1'; do
+    check "Depends names $library" grep -Eq "(^|, | \\| )($library)( |,|$)" <<<"$depends"
+done
+mkdir -p "$E2E_TMP/shlibs/debian/glim-sor-buvet"
+: >"$E2E_TMP/shlibs/debian/control"
+cp -a "$ROOT/usr" "$E2E_TMP/shlibs/debian/glim-sor-buvet/"
+derived=$(cd "$E2E_TMP/shlibs" && dpkg-shlibdeps -O $(printf 'debian/glim-sor-buvet/%s ' $BINARIES) 2>/dev/null)
+check "Depends is what dpkg-shlibdeps derives from the shipped binaries" [ "shlibs:Depends=$depends" = "$derived" ]
+for field in Maintainer Description Section Version Architecture; do
+    check "the control file has $field" [ -n "$(dpkg-deb -f "$deb" "$field")" ]
+done
+check "the description has a long part" [ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 3 ]
+check "the file name is NAME_VERSION_ARCH.deb" [ "$(basename "$deb")" = \
+    "glim-sor-buvet_$(dpkg-deb -f "$deb" Version)_$(dpkg-deb -f "$deb" Architecture).deb" ]
+
+# --- the files, their owners and modes
+dpkg-deb --contents "$deb" >"$E2E_TMP/contents"
+files=$(awk '$1 !~ /^d/ {sub("^\\./", "", $6); print $6}' "$E2E_TMP/contents" | sort)
+check "the package holds exactly the expected files" [ "$files" = "$(tr ' ' '\n' <<<"$EXPECTED" | grep . | sort)" ]
+diff <(tr ' ' '\n' <<<"$EXPECTED" | grep . | sort) <(echo "$files") || true
+check "everything belongs to root:root" [ -z "$(awk '$2 != "root/root"' "$E2E_TMP/contents")" ]
+modes=$(awk '{sub("^\\./", "", $6); print $1, $6}' "$E2E_TMP/contents" | while read -r mode path; do
+    case " $PROGRAMS " in *" $path "*) want=-rwxr-xr-x ;; *) want=-rw-r--r-- ;; esac
+    [ "${mode:0:1}" = d ] && want=drwxr-xr-x
+    [ "$mode" = "$want" ] || echo "$mode $path"
+done)
+check "programs and directories are 0755, the rest 0644${modes:+ (not: $modes)}" [ -z "$modes" ]
+for binary in $BINARIES; do
+    check "$binary is stripped" grep -q ', stripped' <<<"$(file -b "$ROOT/$binary")"
+done
+
+# --- icons, manual pages, changelog, copyright, desktop entry
+for side in $ICON_SIDES; do
+    png="$ROOT/usr/share/icons/hicolor/${side}x$side/apps/glim-sor-buvet.png"
+    size=$(od -An -tu1 -j16 -N8 "$png" | awk '{print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 "x" \
+        $5 * 16777216 + $6 * 65536 + $7 * 256 + $8}')
+    check "the ${side}x$side icon is a PNG of ${side}x$side (got $size)" [ "$size" = "${side}x$side" ]
+done
+for gz in usr/share/man/man6/glim-sor-buvet.6.gz usr/share/man/man1/glim-capture.1.gz \
+    usr/share/man/man1/glim-data.1.gz usr/share/doc/glim-sor-buvet/changelog.gz; do
+    # gzip -n: no name flag (byte 3) and no time stamp (bytes 4 to 7)
+    check "$gz is gzip without name or time" [ "$(od -An -tu1 -j3 -N5 "$ROOT/$gz" | tr -s ' ')" = " 0 0 0 0 0" ]
+    check "$gz decompresses" gzip -t "$ROOT/$gz"
+done
+for page in glim-sor-buvet.6 glim-capture.1 glim-data.1; do
+    section=${page##*.}
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$ROOT/usr/share/man/man$section/$page.gz" 2>&1 >/dev/null)
+    check "man renders $page without a warning${warnings:+: $warnings}" [ -z "$warnings" ]
+done
+copyright="$ROOT/usr/share/doc/glim-sor-buvet/copyright"
+check "the copyright file is machine-readable" grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright"
+check "the copyright file names the font's licence for font.raw" \
+    grep -Pzq 'Files: usr/share/glim-sor-buvet/data/font.raw\n(.*\n)*License: bitstream-vera' "$copyright"
+desktop="$ROOT/usr/share/applications/glim-sor-buvet.desktop"
+validation=$(desktop-file-validate "$desktop" 2>&1)
+check "desktop-file-validate accepts the desktop entry${validation:+: $validation}" [ -z "$validation" ]
+for key in Comment X-GNOME-FullName; do
+    check "the desktop entry's $key is the window title" grep -qxF "$key=$TITLE" "$desktop"
+done
+check "the desktop entry starts the launcher" grep -qx 'Exec=glim-sor-buvet' "$desktop"
+check "the desktop entry's icon is the installed one" grep -qx 'Icon=glim-sor-buvet' "$desktop"
+
+# --- lintian: no error, and every warning named in the README
+lintian --no-tag-display-limit "$deb" >"$E2E_TMP/lintian" 2>"$E2E_TMP/lintian.err"
+lintianStatus=$?
+cat "$E2E_TMP/lintian"
+check "lintian ran (status $lintianStatus)" [ "$lintianStatus" -le 2 ]
+check "lintian reports no error" [ -z "$(grep '^E:' "$E2E_TMP/lintian")" ]
+for tag in $(awk '/^W:/ {print $3}' "$E2E_TMP/lintian" | sort -u); do
+    check "the README gives the reason for lintian's warning $tag" grep -qF "\`$tag\`" "$GLIM_SOURCE_DIR/README.md"
+done
+
+# --- the tarball: the same tree under a prefix of its own, run from elsewhere
+mkdir -p "$E2E_TMP/prefix" "$WORK/elsewhere"
+tar -xzf "$tarball" -C "$E2E_TMP/prefix"
+prefix=$(ls -d "$E2E_TMP"/prefix/glim-sor-buvet-*)
+check "the tarball holds the launcher" [ -x "$prefix/bin/glim-sor-buvet" ]
+check "the tarball holds the capture tool" [ -x "$prefix/bin/glim-capture" ]
+(cd "$WORK/elsewhere" && "$prefix/bin/glim-capture" --fps 10 --to 0.1 --size 64x48 frames >"$E2E_TMP/capture.log" 2>&1)
+check "the tarball's glim-capture finds its data without ./data" [ -s "$WORK/elsewhere/frames/frame-000000.png" ]
+finish
