@@ -32,7 +32,7 @@ const int shiftSteps = 16;    // and moved sideways in steps of 1/16 pixel to la
 const int crispTolerance = 4;
 const int scratchMargin = 8; // blank columns around a letter while it is tried
 
-// A letter's ink in a scratch image of scratchWidth x glyphRows, baseline at row baseline.
+// A letter tried in a scratch image as tall as the font and as wide as its slot and a margin each side.
 struct Rendering {
     std::vector<unsigned char> pixels;
     int width;
