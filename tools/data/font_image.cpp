@@ -24,10 +24,9 @@ const int inkTopRow = 1;           // row 0 of a line drawn at the top of an ima
 // sub-pixel position it covers two or three columns solidly, and the narrowest letter, "t" in 9 columns,
 // still has room for its crossbar.
 const double stemPixels = 2.4;
-const int thinningSteps = 64; // a letter too narrow at full weight loses up to a pixel, in 1/64 steps
-const int scaleSteps = 256;   // letters are narrowed or widened in steps of 1/256
-const int leastScale = 90;    // to about a third of their width at the most, thinning their strokes first
-const int shiftSteps = 16;    // and moved sideways in steps of 1/16 pixel to land their left edge sharp
+const int scaleSteps = 256; // letters are narrowed or widened in steps of 1/256
+const int leastScale = 64;  // to a quarter of their width at the most
+const int shiftSteps = 16;  // and moved sideways in steps of 1/16 pixel to land their left edge sharp
 // Placements at least this close to the widest (in 1/64) compete on crispness.
 const int crispTolerance = 4;
 const int scratchMargin = 8; // blank columns around a letter while it is tried
@@ -135,30 +134,26 @@ static Rendering fitLetter(FT_Library library, const FT_Outline &outline, int j,
     int room = width - inkFirstColumn - inkRightMargin; // columns the ink may cover
     std::vector<Candidate> candidates;
     int widest = 0;
-    // A letter too narrow for full-weight strokes gets them thinned as little as it needs.
-    for (int thinning = 0; thinning <= thinningSteps && widest == 0; thinning++) {
-        double stem = stemPixels - (double)thinning / thinningSteps;
-        for (int shift = 0; shift < shiftSteps; shift++) {
-            // The widest scale whose ink fits the room.
-            int low = leastScale, high = scaleSteps * 3 / 2;
-            Candidate fit = {};
-            while (low <= high) {
-                int scale = (low + high) / 2;
-                FT_Pos embolden = (FT_Pos)((stem - naturalStem * scale / scaleSteps) * 64);
-                Rendering r = renderLetter(library, outline, scale, embolden, shift, baseline, width);
-                if (r.lastInk - r.firstInk + 1 <= room) {
-                    fit = {r, scale};
-                    low = scale + 1;
-                } else {
-                    high = scale - 1;
-                }
+    for (int shift = 0; shift < shiftSteps; shift++) {
+        // The widest scale whose ink fits the room.
+        int low = leastScale, high = scaleSteps * 3 / 2;
+        Candidate fit = {};
+        while (low <= high) {
+            int scale = (low + high) / 2;
+            FT_Pos embolden = (FT_Pos)((stemPixels - naturalStem * scale / scaleSteps) * 64);
+            Rendering r = renderLetter(library, outline, scale, embolden, shift, baseline, width);
+            if (r.lastInk - r.firstInk + 1 <= room) {
+                fit = {r, scale};
+                low = scale + 1;
+            } else {
+                high = scale - 1;
             }
-            // Its left edge sharp, and solid ink reaching the last column of the room or the one before.
-            const Rendering &r = fit.rendering;
-            if (fit.scale > 0 && r.firstSolid == r.firstInk && r.lastSolid - r.firstInk + 2 >= room) {
-                candidates.push_back(fit);
-                widest = fit.scale > widest ? fit.scale : widest;
-            }
+        }
+        // Its left edge sharp, and solid ink reaching the last column of the room or the one before.
+        const Rendering &r = fit.rendering;
+        if (fit.scale > 0 && r.firstSolid == r.firstInk && r.lastSolid - r.firstInk + 2 >= room) {
+            candidates.push_back(fit);
+            widest = fit.scale > widest ? fit.scale : widest;
         }
     }
     if (widest == 0)
