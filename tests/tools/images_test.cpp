@@ -1,14 +1,18 @@
 // The made font and sprite images: sizes, where the letters' ink lies, legibility of every line of text
-// after the letters overlap, and sprites that fade out before their border.
+// after the letters overlap, even spacing and stroke weight, and sprites that fade out before their border.
 #include "assets/data_files.h"
 #include "assets/text.h"
 #include "data_maker.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -126,6 +130,47 @@ std::vector<unsigned char> readFile(const std::string &path)
     return bytes;
 }
 
+// Grey above this reads as ink to the eye; fainter pixels are the anti-aliased fringe.
+const int solidInk = 96;
+// A strip just wide enough for two letters, so that every pair is drawn by the text renderer itself.
+const int stripWidth = 64;
+
+struct Strip {
+    std::vector<unsigned char> pixels = std::vector<unsigned char>(stripWidth * glyphRows, 0);
+};
+
+// Draws text through the demo's renderer from the made font file, pen at column 1 (column 0 is clipped).
+Strip drawStrip(const char *text, int pen = 1)
+{
+    Strip strip;
+    renderText(text, strip.pixels.data(), pen, 0, stripWidth, glyphRows);
+    return strip;
+}
+
+// First and last column of a strip holding grey above threshold, or (-1, -1).
+std::pair<int, int> stripColumns(const Strip &strip, int threshold)
+{
+    int lo = -1, hi = -1;
+    for (int c = 0; c < stripWidth; c++)
+        for (int r = 0; r < glyphRows; r++)
+            if (strip.pixels[r * stripWidth + c] > threshold) {
+                lo = lo < 0 ? c : lo;
+                hi = c;
+                break;
+            }
+    return {lo, hi};
+}
+
+int advanceOf(int j)
+{
+    return glyphColumns[j][1] - glyphColumns[j][0] - glyphOverlap;
+}
+
+void loadMadeFont()
+{
+    loadDataFile((std::string(GLIM_BUILD_DIR) + "/data/font.raw").c_str(), fontPixels, sizeof fontPixels);
+}
+
 } // namespace
 
 TEST(FontImage, EveryLetterInksOnlyItsOwnColumns)
@@ -230,6 +275,167 @@ TEST(FontImage, AnyTwoLettersKeepAColumnApart)
                       2)
                 << pair;
         }
+}
+
+TEST(FontImage, EveryPairOfLettersIsSpacedAlike)
+{
+    // Each pair drawn whole and each of its letters alone, the second starting where the renderer's pen
+    // puts it; the blank columns between their solid ink must be the same for all pairs, give or take one.
+    loadMadeFont();
+    std::map<int, int> gaps;
+    for (int a = 0; a < glyphCount; a++)
+        for (int b = 0; b < glyphCount; b++) {
+            char pair[3] = {fontAlphabet[a], fontAlphabet[b], 0};
+            char first[2] = {pair[0], 0}, second[2] = {pair[1], 0};
+            Strip whole = drawStrip(pair), left = drawStrip(first),
+                  right = drawStrip(second, 1 + advanceOf(a));
+            int leftEnd = stripColumns(left, solidInk).second,
+                rightStart = stripColumns(right, solidInk).first;
+            ASSERT_GE(leftEnd, 0) << pair;
+            ASSERT_GT(rightStart, leftEnd) << pair << ": solid ink overlaps";
+            gaps[rightStart - leftEnd - 1]++;
+            // The pair is its two letters added where they overlap, so the second one stood where its
+            // pen put it; and their added grey must not fill the gap with solid ink.
+            for (int p = 0; p < stripWidth * glyphRows; p++) {
+                int sum = left.pixels[p] + right.pixels[p];
+                ASSERT_EQ(whole.pixels[p], sum > 255 ? 255 : sum) << pair << " pixel " << p;
+            }
+            for (int c = leftEnd + 1; c < rightStart; c++)
+                for (int r = 0; r < glyphRows; r++)
+                    ASSERT_LE(whole.pixels[r * stripWidth + c], solidInk) << pair << " column " << c;
+        }
+    std::string histogram;
+    for (const std::pair<const int, int> &gap : gaps)
+        histogram += " " + std::to_string(gap.second) + " pairs at " + std::to_string(gap.first) + ";";
+    EXPECT_GE(gaps.begin()->first, 1) << histogram;
+    EXPECT_LE(gaps.rbegin()->first - gaps.begin()->first, 1) << histogram;
+}
+
+TEST(FontImage, VerticalStrokesShareOneWeight)
+{
+    // A vertical stroke: a run of columns solid through the middle rows of the x-height whose ink does
+    // not drift sideways from the top of those rows to the bottom (diagonals do). Its weight is the grey
+    // summed across it and one column either side, in pixels, at its thinnest row.
+    loadMadeFont();
+    std::pair<int, int> xRows(-1, -1);
+    Strip x = drawStrip("x");
+    for (int r = 0; r < glyphRows; r++)
+        for (int c = 0; c < stripWidth; c++)
+            if (x.pixels[r * stripWidth + c] > solidInk) {
+                xRows.first = xRows.first < 0 ? r : xRows.first;
+                xRows.second = r;
+                break;
+            }
+    const int bandRows = 7;
+    int bandTop = (xRows.first + xRows.second) / 2 - bandRows / 2, bandBottom = bandTop + bandRows - 1;
+
+    struct Stroke {
+        char letter;
+        int columns;
+        double weight;
+    };
+    std::vector<Stroke> strokes;
+    for (int j = 0; j < glyphCount; j++) {
+        char letter[2] = {fontAlphabet[j], 0};
+        Strip strip = drawStrip(letter);
+        auto at = [&](int c, int r) {
+            return c >= 0 && c < stripWidth ? strip.pixels[r * stripWidth + c] : 0;
+        };
+        int run = 0;
+        for (int c = 0; c <= stripWidth; c++) {
+            bool solid = c < stripWidth;
+            for (int r = bandTop; r <= bandBottom && solid; r++)
+                solid = at(c, r) > solidInk;
+            if (solid) {
+                run++;
+                continue;
+            }
+            if (run == 0)
+                continue;
+            int from = c - run - 1, to = c; // the run and one column either side
+            double thinnest = 1e9, centre[2] = {0, 0};
+            for (int r = bandTop; r <= bandBottom; r++) {
+                double sum = 0, moment = 0;
+                for (int k = from; k <= to; k++) {
+                    sum += at(k, r);
+                    moment += at(k, r) * (double)k;
+                }
+                thinnest = sum / 255 < thinnest ? sum / 255 : thinnest;
+                if (r == bandTop || r == bandBottom)
+                    centre[r == bandBottom] = moment / sum;
+            }
+            if (fabs(centre[1] - centre[0]) < 0.5)
+                strokes.push_back({letter[0], run, thinnest});
+            run = 0;
+        }
+    }
+    ASSERT_FALSE(strokes.empty());
+    // Every letter built on stems shows them.
+    for (const char *p = "bdfhijklmnpqrtu"; *p; p++) {
+        bool found = false;
+        for (const Stroke &stroke : strokes)
+            found = found || stroke.letter == *p;
+        EXPECT_TRUE(found) << "no vertical stroke found in " << *p;
+    }
+    const Stroke *thinnest = &strokes[0], *heaviest = &strokes[0], *narrowest = &strokes[0],
+                 *widest = &strokes[0];
+    for (const Stroke &stroke : strokes) {
+        thinnest = stroke.weight < thinnest->weight ? &stroke : thinnest;
+        heaviest = stroke.weight > heaviest->weight ? &stroke : heaviest;
+        narrowest = stroke.columns < narrowest->columns ? &stroke : narrowest;
+        widest = stroke.columns > widest->columns ? &stroke : widest;
+    }
+    EXPECT_LE(widest->columns - narrowest->columns, 1)
+        << "'" << narrowest->letter << "' has a stroke of " << narrowest->columns << " solid columns, '"
+        << widest->letter << "' one of " << widest->columns;
+    EXPECT_LE(heaviest->weight - thinnest->weight, 1.0)
+        << "'" << thinnest->letter << "' has a stroke of " << thinnest->weight << " pixels, '"
+        << heaviest->letter << "' one of " << heaviest->weight;
+}
+
+TEST(FontImage, EveryShownLineReadsBackByOcr)
+{
+    // Each line drawn where the demo draws it, cut out, enlarged four times as dark text on white and
+    // read by tesseract as one line of text.
+    const char *ocr = "/usr/bin/tesseract";
+    if (access(ocr, X_OK) != 0)
+        GTEST_SKIP() << "no tesseract to read the lines";
+    loadMadeFont();
+    char dirTemplate[] = "/tmp/glim-ocr-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    std::string dir = dirTemplate;
+    const int zoom = 4, border = 20;
+    const int width = textImageSize * zoom + 2 * border, height = glyphRows * zoom + 2 * border;
+    std::string script;
+    int count = 0;
+    for (const TextLine &line : shownLines) {
+        std::vector<unsigned char> text(textImageSize * textImageSize, 0);
+        renderText(line.text, text.data(), line.x, line.y, textImageSize, textImageSize);
+        std::vector<unsigned char> page(width * height, 255);
+        for (int r = 0; r < glyphRows * zoom; r++)
+            for (int c = 0; c < textImageSize * zoom; c++)
+                page[(border + r) * width + border + c] =
+                    255 - text[(line.y + r / zoom) * textImageSize + c / zoom];
+        std::string name = dir + "/line" + std::to_string(count++);
+        FILE *file = fopen((name + ".pgm").c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        fprintf(file, "P5 %d %d 255\n", width, height);
+        fwrite(page.data(), 1, page.size(), file);
+        fclose(file);
+        script += "OMP_THREAD_LIMIT=1 " + std::string(ocr) + " " + name + ".pgm " + name +
+                  " --psm 7 2>/dev/null && ";
+    }
+    ASSERT_EQ(system((script + "true").c_str()), 0);
+    for (int i = 0; i < count; i++) {
+        std::vector<unsigned char> bytes = readFile(dir + "/line" + std::to_string(i) + ".txt");
+        std::string read(bytes.begin(), bytes.end());
+        while (!read.empty() && (read.back() == '\n' || read.back() == '\f' || read.back() == ' '))
+            read.pop_back();
+        EXPECT_EQ(read, shownLines[i].text);
+        remove((dir + "/line" + std::to_string(i) + ".pgm").c_str());
+        remove((dir + "/line" + std::to_string(i) + ".txt").c_str());
+    }
+    rmdir(dir.c_str());
 }
 
 TEST(SpriteImages, FadeOutBeforeTheirBorderAndCoverAFairShare)

@@ -1,4 +1,4 @@
-// The font image, rendered from an outline font: each letter anti-aliased into its own columns.
+// The font image, rendered from an outline font: each letter fitted to its own columns, anti-aliased.
 #include "data_maker.h"
 
 #include "assets/data_files.h"
@@ -6,54 +6,169 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
-// The text renderer lays the last four columns of a letter over the first four of the next. Keeping two
-// columns clear on the left of every letter and three on the right leaves one empty column between the
-// ink of any two neighbours.
-const int inkMarginLeft = 2;
-const int inkMarginRight = 3;
-const int emPixels = 23; // an x-height of 13 rows
-const int inkTopRow = 1; // row 0 of a line drawn at the top of an image is clipped away
-// Letters are narrowed in steps of 1/64 of their width. Every letter is condensed to 56/64 at least, so
-// that the narrow ones, which would fit unsqueezed, keep stems as thin as those of the wide ones.
-const int squeezeUnit = 64;
-const int commonSqueeze = 56;
+// The text renderer lays the last four columns of a letter over the first four of the next. Every
+// letter's ink starts sharply at column 2 of its slot and ends at the fourth or fifth column from its
+// end, so any two neighbours keep one or two blank columns between their solid ink and never touch.
+const int inkFirstColumn = 2;
+const int inkRightMargin = 3;      // blank columns after the last ink, at least
+const unsigned char solidInk = 96; // grey above this reads as ink
+const int emPixels = 24;           // an x-height of 13 rows
+const int inkTopRow = 1;           // row 0 of a line drawn at the top of an image is clipped away
+// Every vertical stroke is brought to this weight in pixels, whatever the letter's squeeze: at any
+// sub-pixel position it covers two or three columns solidly, and the narrowest letter, "t" in 9 columns,
+// still has room for its crossbar.
+const double stemPixels = 2.4;
+const int scaleSteps = 256; // letters are narrowed or widened in steps of 1/256
+const int leastScale = 64;  // to a quarter of their width at the most
+const int shiftSteps = 16;  // and moved sideways in steps of 1/16 pixel to land their left edge sharp
+// Placements at least this close to the widest (in 1/64) compete on crispness.
+const int crispTolerance = 4;
+const int scratchMargin = 8; // blank columns around a letter while it is tried
 
-struct GlyphBitmap {
+// A letter tried in a scratch image as tall as the font and as wide as its slot and a margin each side.
+struct Rendering {
     std::vector<unsigned char> pixels;
     int width;
-    int rows;
-    int top; // rows of ink above the baseline
+    int firstInk; // first and last column holding any ink
+    int lastInk;
+    int firstSolid; // first and last column holding solid ink
+    int lastSolid;
 };
 
-// Renders one letter at the common height, squeezed horizontally until it fits maxWidth columns.
-static GlyphBitmap renderLetter(FT_Face face, char letter, int maxWidth)
+static void fail(const char *what, char letter)
 {
-    GlyphBitmap glyph = {};
-    for (int squeeze = commonSqueeze; squeeze > 0; squeeze--) {
-        FT_Matrix matrix = {0x10000L * squeeze / squeezeUnit, 0, 0, 0x10000L};
-        FT_Set_Transform(face, &matrix, nullptr);
-        // Light hinting keeps the baseline and x-height on whole rows and leaves the horizontal shapes
-        // smooth under the squeeze.
-        if (FT_Load_Char(face, (unsigned char)letter, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0)
-            break;
-        FT_Bitmap &bitmap = face->glyph->bitmap;
-        if ((int)bitmap.width > maxWidth)
-            continue;
-        glyph.width = bitmap.width;
-        glyph.rows = bitmap.rows;
-        glyph.top = face->glyph->bitmap_top;
-        glyph.pixels.resize(glyph.width * glyph.rows);
-        for (int r = 0; r < glyph.rows; r++)
-            for (int c = 0; c < glyph.width; c++)
-                glyph.pixels[r * glyph.width + c] = bitmap.buffer[r * bitmap.pitch + c];
-        return glyph;
-    }
-    fprintf(stderr, "glim-data: the letter %c does not render from %s\n", letter, GLIM_FONT_FILE);
+    fprintf(stderr, "glim-data: %s %c from %s\n", what, letter, GLIM_FONT_FILE);
     exit(1);
+}
+
+static FT_Outline loadOutline(FT_Library library, FT_Face face, char letter)
+{
+    // Light hinting keeps the baseline and x-height on whole rows and leaves the horizontal shapes
+    // smooth under the squeeze.
+    FT_Outline copy = {};
+    if (FT_Load_Char(face, (unsigned char)letter, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) != 0 ||
+        face->glyph->format != FT_GLYPH_FORMAT_OUTLINE ||
+        FT_Outline_New(library, face->glyph->outline.n_points, face->glyph->outline.n_contours, &copy) != 0 ||
+        FT_Outline_Copy(&face->glyph->outline, &copy) != 0)
+        fail("cannot load the letter", letter);
+    return copy;
+}
+
+// Renders the outline scaled by scale/scaleSteps across, emboldened by embolden (26.6 pixels, negative
+// thins) and moved right by shift/shiftSteps of a pixel.
+static Rendering renderLetter(FT_Library library, const FT_Outline &source, int scale, FT_Pos embolden,
+                              int shift, int baseline, int width)
+{
+    Rendering r = {};
+    r.width = width + 2 * scratchMargin;
+    r.pixels.assign(r.width * glyphRows, 0);
+    FT_Outline outline = {};
+    FT_Outline_New(library, source.n_points, source.n_contours, &outline);
+    FT_Outline_Copy(&source, &outline);
+    FT_Matrix matrix = {0x10000L * scale / scaleSteps, 0, 0, 0x10000L};
+    FT_Outline_Transform(&outline, &matrix);
+    FT_Outline_EmboldenXY(&outline, embolden, 0);
+    FT_Outline_Translate(&outline, scratchMargin * 64 + shift * 64 / shiftSteps, (glyphRows - baseline) * 64);
+
+    FT_Bitmap bitmap = {};
+    bitmap.rows = glyphRows;
+    bitmap.width = r.width;
+    bitmap.pitch = r.width;
+    bitmap.buffer = r.pixels.data();
+    bitmap.num_grays = 256;
+    bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+    FT_Outline_Get_Bitmap(library, &outline, &bitmap);
+    FT_Outline_Done(library, &outline);
+
+    r.firstInk = r.firstSolid = -1;
+    for (int c = 0; c < r.width; c++)
+        for (int row = 0; row < glyphRows; row++) {
+            unsigned char v = r.pixels[row * r.width + c];
+            if (v > 0) {
+                r.firstInk = r.firstInk < 0 ? c : r.firstInk;
+                r.lastInk = c;
+            }
+            if (v > solidInk) {
+                r.firstSolid = r.firstSolid < 0 ? c : r.firstSolid;
+                r.lastSolid = c;
+            }
+        }
+    return r;
+}
+
+struct Candidate {
+    Rendering rendering;
+    int scale;
+};
+
+// Grey that is neither ink nor paper, summed over the letter.
+static long fuzz(const Rendering &r)
+{
+    long sum = 0;
+    for (unsigned char v : r.pixels)
+        sum += v < 255 - v ? v : 255 - v;
+    return sum;
+}
+
+// Grey summed across the middle row of the x-height: the weight of the strokes that row crosses.
+static double rowWeight(const Rendering &r, int row)
+{
+    int sum = 0;
+    for (int c = 0; c < r.width; c++)
+        sum += r.pixels[row * r.width + c];
+    return sum / 255.0;
+}
+
+// The letter's outline squeezed, its strokes brought to stemPixels and moved sideways until its ink fills
+// the room of its slot with a sharp left edge.
+static Rendering fitLetter(FT_Library library, const FT_Outline &outline, int j, double naturalStem,
+                           int baseline)
+{
+    int width = glyphColumns[j][1] - glyphColumns[j][0];
+    int room = width - inkFirstColumn - inkRightMargin; // columns the ink may cover
+    std::vector<Candidate> candidates;
+    int widest = 0;
+    for (int shift = 0; shift < shiftSteps; shift++) {
+        // The widest scale whose ink fits the room.
+        int low = leastScale, high = scaleSteps * 3 / 2;
+        Candidate fit = {};
+        while (low <= high) {
+            int scale = (low + high) / 2;
+            FT_Pos embolden = (FT_Pos)((stemPixels - naturalStem * scale / scaleSteps) * 64);
+            Rendering r = renderLetter(library, outline, scale, embolden, shift, baseline, width);
+            if (r.lastInk - r.firstInk + 1 <= room) {
+                fit = {r, scale};
+                low = scale + 1;
+            } else {
+                high = scale - 1;
+            }
+        }
+        // Its left edge sharp, and solid ink reaching the last column of the room or the one before.
+        const Rendering &r = fit.rendering;
+        if (fit.scale > 0 && r.firstSolid == r.firstInk && r.lastSolid - r.firstInk + 2 >= room) {
+            candidates.push_back(fit);
+            widest = fit.scale > widest ? fit.scale : widest;
+        }
+    }
+    if (widest == 0)
+        fail("cannot fit the letter", fontAlphabet[j]);
+    // Of the placements nearly as wide as the widest, the crispest: the least grey between ink and paper.
+    const Rendering *best = nullptr;
+    long bestFuzz = 0;
+    for (const Candidate &c : candidates) {
+        long f = fuzz(c.rendering);
+        if (c.scale * 64 >= widest * (64 - crispTolerance) && (!best || f < bestFuzz)) {
+            best = &c.rendering;
+            bestFuzz = f;
+        }
+    }
+    return *best;
 }
 
 std::vector<unsigned char> makeFontImage()
@@ -67,29 +182,35 @@ std::vector<unsigned char> makeFontImage()
     }
     FT_Set_Pixel_Sizes(face, 0, emPixels);
 
-    GlyphBitmap glyphs[glyphCount];
-    int ascent = 0;
-    int descent = 0;
+    FT_Outline outlines[glyphCount];
+    FT_Pos ascent = 0, descent = 0;
     for (int j = 0; j < glyphCount; j++) {
-        int room = glyphColumns[j][1] - glyphColumns[j][0] - inkMarginLeft - inkMarginRight;
-        glyphs[j] = renderLetter(face, fontAlphabet[j], room);
-        ascent = glyphs[j].top > ascent ? glyphs[j].top : ascent;
-        int below = glyphs[j].rows - glyphs[j].top;
-        descent = below > descent ? below : descent;
+        outlines[j] = loadOutline(library, face, fontAlphabet[j]);
+        FT_BBox box;
+        FT_Outline_Get_CBox(&outlines[j], &box);
+        ascent = box.yMax > ascent ? box.yMax : ascent;
+        descent = -box.yMin > descent ? -box.yMin : descent;
     }
     // One baseline for all letters, the tallest ascender and the deepest descender centred in the rows.
-    int usableRows = fontImageHeight - inkTopRow;
-    int baseline = inkTopRow + (usableRows - ascent - descent) / 2 + ascent;
+    int ascentRows = (int)((ascent + 63) / 64), descentRows = (int)((descent + 63) / 64);
+    int baseline = inkTopRow + (glyphRows - inkTopRow - ascentRows - descentRows) / 2 + ascentRows;
+    // The typeface's own stem weight: that of "l" across the middle of the x-height.
+    const FT_Outline &x = outlines[strchr(fontAlphabet, 'x') - fontAlphabet];
+    const FT_Outline &l = outlines[strchr(fontAlphabet, 'l') - fontAlphabet];
+    FT_BBox xBox;
+    FT_Outline_Get_CBox(&x, &xBox);
+    int middleRow = baseline - (int)(xBox.yMax / 64) / 2;
+    double naturalStem = rowWeight(renderLetter(library, l, scaleSteps, 0, 0, baseline, emPixels), middleRow);
 
     for (int j = 0; j < glyphCount; j++) {
-        const GlyphBitmap &glyph = glyphs[j];
-        int room = glyphColumns[j][1] - glyphColumns[j][0] - inkMarginLeft - inkMarginRight;
-        int left = glyphColumns[j][0] + inkMarginLeft + (room - glyph.width) / 2;
-        int top = baseline - glyph.top;
-        for (int r = 0; r < glyph.rows; r++)
-            for (int c = 0; c < glyph.width; c++)
-                image[(top + r) * fontImageWidth + left + c] = glyph.pixels[r * glyph.width + c];
+        Rendering best = fitLetter(library, outlines[j], j, naturalStem, baseline);
+        int left = glyphColumns[j][0] + inkFirstColumn - best.firstInk;
+        for (int r = 0; r < glyphRows; r++)
+            for (int c = best.firstInk; c <= best.lastInk; c++)
+                image[r * fontImageWidth + left + c] = best.pixels[r * best.width + c];
     }
+    for (int j = 0; j < glyphCount; j++)
+        FT_Outline_Done(library, &outlines[j]);
     FT_Done_Face(face);
     FT_Done_FreeType(library);
     return image;
