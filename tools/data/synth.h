@@ -15,6 +15,7 @@ XmInstrument synthCrash();
 XmInstrument synthBass();
 XmInstrument synthPad();
 XmInstrument synthLead();
+XmInstrument synthVoice();
 XmInstrument synthPluck();
 XmInstrument synthStab();
 XmInstrument synthWind();
