@@ -161,8 +161,7 @@ TEST(MusicModule, RenderingLoopsPastTheEndAndRefusesAMissingFile)
     remove(path.c_str());
 }
 
-// ---- The music on the picture's cuts and moves
-// ---------------------------------------------------------------
+// ---- The music on the picture's cuts and moves ------------------------------------------------------------
 
 // libmikmod at 22050 Hz mixes a tick at 176 BPM in 313 whole frames, a row of six ticks in 1878: the
 // picture's demo time is heard at this song row, counted from the song's first.
@@ -275,6 +274,7 @@ TEST(MusicModule, EveryPictureCutIsAmongTheSongsStrongestChanges)
             peaks.push_back({change[(size_t)r], r});
     }
     std::sort(peaks.rbegin(), peaks.rend());
+    ASSERT_GE(peaks.size(), (size_t)strongestChanges);
     std::string strongest;
     for (int i = 0; i < strongestChanges; i++)
         strongest += " " + std::to_string(peaks[(size_t)i].second);

@@ -237,8 +237,7 @@ const Melody themeRiseAnswer = {
     },
 };
 
-// ---- Drums: one bar per string; x hit, o softer hit, g ghost
-// -----------------------------------------------
+// ---- Drums: one bar per string; x hit, o softer hit, g ghost ---------------------------------------------
 
 struct Groove {
     const char *kick;
