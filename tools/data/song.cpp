@@ -302,7 +302,7 @@ enum Accent {
     accentNone = 0,
     accentCrash = 1,       // a crash on the first row
     accentFill = 2,        // a snare fill over the last eight rows
-    accentRiser = 4,       // the wind rises through the last 32 rows
+    accentRiser = 4,       // the wind rises through the last 32 rows, a breath of air before the end
     accentGridHits = 8,    // stab and crash where the cube grid grows
     accentCameraCuts = 16, // crash where the mesh scene's camera switches
     accentPulse = 32,      // stab on rows 0, 6, 12 of every bar
@@ -580,12 +580,11 @@ static void writeAccents(const Span &span)
                     stab(span, placed(span, barStart(span, bar) + step), step ? stabVolume - 8 : stabVolume);
     }
     if (accents & accentRiser) {
-        const int from = span.to - 32;
+        const int from = span.to - 32, top = span.to - 2;
         play(from, chWind, xmNoteC4, inWind, 0);
-        for (int row = from + 1; row < span.to; row++)
-            setVolume(row, chWind, windVolume * (row - from) / (span.to - 1 - from));
-        if (span.to < songRows)
-            release(span.to, chWind);
+        for (int row = from + 1; row < top; row++)
+            setVolume(row, chWind, windVolume * (row - from) / (top - 1 - from));
+        release(top, chWind);
     }
 }
 
