@@ -3,6 +3,7 @@
 #include "data_maker.h"
 #include "module_render.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.h>
 #include <math.h>
@@ -158,6 +159,178 @@ TEST(MusicModule, RenderingLoopsPastTheEndAndRefusesAMissingFile)
     EXPECT_GT(20 * log10(rms + 1e-12), -40.0) << "the song plays on after its end";
     EXPECT_FALSE(renderModulePcm(tempPath("missing.xm"), mixRate, 100, samples));
     remove(path.c_str());
+}
+
+// ---- The music on the picture's cuts and moves ------------------------------------------------------------
+
+// libmikmod at 22050 Hz mixes a tick at 176 BPM in 313 whole frames, a row of six ticks in 1878: the
+// picture's demo time is heard at this song row, counted from the song's first.
+const long rowFrames = 6 * 313;
+static int songRowAt(int demoMs)
+{
+    return (int)lround(demoMs / 0.985 / (rowFrames * 1000.0 / mixRate));
+}
+
+// The picture's cuts, in demo milliseconds: the credits, the cube grid, the fog column, the cube tree, the
+// greetings, the mesh scene, the fly-through and tunnel, and the tunnel's end.
+const int pictureCutsMs[8] = {20000, 30000, 52000, 74000, 98000, 118000, 138000, 181000};
+const int songRows = orderLength * 64;
+const int rowsPerBar = 16;
+const int fftSize = 2048;        // one row of 1878 frames, windowed and padded
+const int bandCount = 8;         // octaves from 40 Hz to 10240 Hz
+const int cutTolerance = 2;      // rows, 170 ms
+const int strongestChanges = 12; // the eight cuts and no more than four of the song's own turns
+
+// In place, radix 2; the size a power of two.
+static void fft(std::vector<double> &re, std::vector<double> &im)
+{
+    size_t n = re.size();
+    for (size_t i = 1, j = 0; i < n; i++) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j |= bit;
+        if (i < j)
+            std::swap(re[i], re[j]), std::swap(im[i], im[j]);
+    }
+    for (size_t length = 2; length <= n; length <<= 1) {
+        double angle = -2.0 * M_PI / (double)length;
+        for (size_t i = 0; i < n; i += length)
+            for (size_t k = 0; k < length / 2; k++) {
+                double wr = cos(angle * (double)k), wi = sin(angle * (double)k);
+                size_t a = i + k, b = i + k + length / 2;
+                double xr = re[b] * wr - im[b] * wi, xi = re[b] * wi + im[b] * wr;
+                re[b] = re[a] - xr, im[b] = im[a] - xi;
+                re[a] += xr, im[a] += xi;
+            }
+    }
+}
+
+// The energy of each row of the mix in each octave band.
+static std::vector<double> rowBandEnergies(const std::vector<int16_t> &samples)
+{
+    std::vector<double> energies((size_t)songRows * bandCount, 0.0);
+    std::vector<double> re(fftSize), im(fftSize);
+    for (int r = 0; r < songRows; r++) {
+        std::fill(re.begin(), re.end(), 0.0);
+        std::fill(im.begin(), im.end(), 0.0);
+        for (long i = 0; i < rowFrames; i++) {
+            size_t at = (size_t)(r * rowFrames + i) * 2;
+            double window = 0.5 - 0.5 * cos(2.0 * M_PI * (double)i / (double)rowFrames);
+            re[(size_t)i] = window * ((double)samples[at] + samples[at + 1]) / 65536.0;
+        }
+        fft(re, im);
+        for (size_t bin = 1; bin < fftSize / 2; bin++) {
+            int band = (int)floor(log2((double)bin * mixRate / fftSize / 40.0));
+            if (band >= 0 && band < bandCount)
+                energies[(size_t)r * bandCount + (size_t)band] += re[bin] * re[bin] + im[bin] * im[bin];
+        }
+    }
+    return energies;
+}
+
+// How far the bar after each row sounds from the bar before it: the RMS difference of the bands' levels in
+// dB. Octave bands, since within a section the chord turns every bar and moves the bass and the pad by a
+// few semitones, mostly inside their octaves, while a change of section brings or takes whole registers.
+// Levels are floored 60 dB below the loudest, so that silence does not count as change.
+static std::vector<double> barChanges(const std::vector<double> &energies)
+{
+    std::vector<double> bars((size_t)(songRows - rowsPerBar + 1) * bandCount, 0.0);
+    for (int r = 0; r + rowsPerBar <= songRows; r++)
+        for (int k = 0; k < rowsPerBar; k++)
+            for (int b = 0; b < bandCount; b++)
+                bars[(size_t)(r * bandCount + b)] += energies[(size_t)((r + k) * bandCount + b)];
+    double loudest = *std::max_element(bars.begin(), bars.end());
+    for (double &v : bars)
+        v = 10.0 * log10(std::max(v, loudest * 1e-6));
+    std::vector<double> change((size_t)songRows, 0.0);
+    for (int r = rowsPerBar; r + rowsPerBar <= songRows; r++) {
+        double sum = 0.0;
+        for (int b = 0; b < bandCount; b++) {
+            double d = bars[(size_t)(r * bandCount + b)] - bars[(size_t)((r - rowsPerBar) * bandCount + b)];
+            sum += d * d;
+        }
+        change[(size_t)r] = sqrt(sum / bandCount);
+    }
+    return change;
+}
+
+// In libmikmod's mix every cut of the picture is heard: close to its row the music changes as much as it does
+// anywhere in the song. The song's changes are the peaks of the bar-to-bar distance, each the largest within
+// half a bar of it; a cut scores the largest distance within two rows of its row and ranks among the peaks.
+TEST(MusicModule, EveryPictureCutIsAmongTheSongsStrongestChanges)
+{
+    std::string path = writeModuleFile();
+    std::vector<int16_t> samples;
+    ASSERT_TRUE(renderModulePcm(path, mixRate, songRows * rowFrames, samples));
+    std::vector<double> change = barChanges(rowBandEnergies(samples));
+    std::vector<std::pair<double, int>> peaks; // distance, row
+    const int halfBar = rowsPerBar / 2;
+    for (int r = rowsPerBar; r + rowsPerBar <= songRows; r++) {
+        bool peak = true;
+        for (int s = r - halfBar; s <= std::min(songRows - 1, r + halfBar) && peak; s++)
+            peak = s < r ? change[(size_t)s] < change[(size_t)r] : change[(size_t)s] <= change[(size_t)r];
+        if (peak)
+            peaks.push_back({change[(size_t)r], r});
+    }
+    std::sort(peaks.rbegin(), peaks.rend());
+    ASSERT_GE(peaks.size(), (size_t)strongestChanges);
+    std::string strongest;
+    for (int i = 0; i < strongestChanges; i++)
+        strongest += " " + std::to_string(peaks[(size_t)i].second);
+    std::string ranks;
+    for (int ms : pictureCutsMs) {
+        int cut = songRowAt(ms);
+        double score = 0.0;
+        for (int r = cut - cutTolerance; r <= cut + cutTolerance; r++)
+            score = std::max(score, change[(size_t)r]);
+        int rank = 1;
+        while (rank <= (int)peaks.size() && peaks[(size_t)rank - 1].first > score)
+            rank++;
+        char line[64];
+        snprintf(line, sizeof line, " row %d %.1f dB rank %d;", cut, score, rank);
+        ranks += line;
+        EXPECT_LE(rank, strongestChanges) << "the cut at " << ms << " ms, row " << cut << "; the strongest "
+                                          << "changes are at rows" << strongest;
+    }
+    printf("The cuts among the song's %zu changes:%s\n", peaks.size(), ranks.c_str());
+    remove(path.c_str());
+}
+
+// The mesh scene's camera switches on the clock's pattern and row (rows 8, 24, 40 and 56 of its patterns 22
+// to 25, wherever the offset changes while the scene is on); a crash lands on each, as libxmp reads the
+// module.
+TEST(MusicModule, ACrashOnEveryCameraSwitchOfTheMeshScene)
+{
+    const int switches[][2] = {{22, 8},  {22, 24}, {22, 40}, {22, 56}, {23, 8}, {23, 24}, {23, 40},
+                               {23, 56}, {24, 8},  {24, 24}, {24, 40}, {25, 8}, {25, 24}, {25, 40}};
+    const int demoMsPerPattern = 5370, demoMsPerRow = 83;
+    std::vector<unsigned char> bytes = makeMusicModule();
+    xmp_context context = xmp_create_context();
+    ASSERT_EQ(xmp_load_module_from_memory(context, bytes.data(), (long)bytes.size()), 0);
+    xmp_module_info info;
+    xmp_get_module_info(context, &info);
+    const xmp_module &module = *info.mod;
+    int crash = 0; // instruments count from 1 in the events
+    for (int i = 0; i < module.ins; i++)
+        if (std::string(module.xxi[i].name) == "crash")
+            crash = i + 1;
+    ASSERT_NE(crash, 0);
+    std::vector<bool> struck((size_t)songRows, false);
+    for (int position = 0; position < module.len; position++) {
+        const xmp_pattern &pattern = *module.xxp[module.xxo[position]];
+        for (int channel = 0; channel < module.chn; channel++)
+            for (int row = 0; row < pattern.rows; row++)
+                if (module.xxt[pattern.index[channel]]->event[row].ins == crash)
+                    struck[(size_t)(position * 64 + row)] = true;
+    }
+    for (const auto &at : switches) {
+        int row = songRowAt(at[0] * demoMsPerPattern + at[1] * demoMsPerRow);
+        EXPECT_TRUE(struck[(size_t)row - 1] || struck[(size_t)row] || struck[(size_t)row + 1])
+            << "pattern " << at[0] << " row " << at[1] << ", song row " << row;
+    }
+    xmp_release_module(context);
+    xmp_free_context(context);
 }
 
 static void collectLog(const char *message, void *user)

@@ -1,40 +1,48 @@
 // "Far away": a dreamy drum and bass track in A minor at 176 BPM that follows the demo's pictures.
 //
-// Every pattern is 64 rows at speed 6 (5451 ms), four bars of 16 rows, one chord per bar. Pattern p plays
-// at order position p, so the picture's time t (demo seconds) falls in pattern t / 5.37.
+// Every pattern is 64 rows at speed 6 (5451 ms) and plays at its own order position, so the demo clock's
+// model of the music holds. The song is laid out in rows counted from its first: libmikmod mixes a row
+// in 85.17 ms (six ticks of 313 frames at 22050 Hz), so the picture's demo time t ms is heard at row t /
+// 0.985 / 85.17. Every section starts on the row of its picture's cut and counts its bars of 16 rows from
+// there; the bar that ends a section is as long as the cut allows. Each cut changes what plays in whole
+// registers (the drums, the bass, the lead), so that it is heard at once and not only as one more chord.
 //
-// Pattern  Demo s    Section
-//  0-1       0- 11   Intro, under the title and the sprite rows: the pad alone on Am F C G, a plucked
-//  arpeggio. 2-3      11- 21   The intro deepens: long bass notes, a heartbeat kick, hats; a snare fill
-//  closes 3. 4-5      21- 32   Credits: the half-time groove comes in under the credits, crash on the
-//  downbeat; no melody
-//                    yet, a wind riser at the end of 5 leads to the cube grid.
-//  6-9      32- 54   Cube grid: the main theme on the lead. The grid grows on rows 8, 24, 40 and 56, the
-//                    half-time snare of every bar; those four hits are doubled by a chord stab and a crash.
-// 10-13     54- 75   Fog column: the harmony drifts to Dm7 Am7 Fmaj7 Em7, sparse drums, long bass, the
-//                    slow second theme with a tracker echo three rows behind it.
-// 14-16     75- 91   Cube tree: back home on Am F C G with two-step breaks and a sixteenth arpeggio; the
-//                    theme returns in 15 and 16.
-// 17        91- 97   The sprite rows again: a breath, pad and arpeggio over hats, a riser into the greetings.
-// 18-21     97-118   Greetings: the full groove and the theme with its echo, the answer phrase in 19 and 21.
-// 22-25    118-140   Mesh scene: the drifting harmony over rolling drums. A crash on every camera switch
-//                    (rows 0, 16, 32, 48) and a 3-3-2 stab pulse on rows 0, 6 and 12 of each bar, close to
-//                    the picture's half-second beat. The last bar of 25 rolls into the fly-through.
-// 26-33    140-183   Tunnel: a rising progression F G Em Am with the third theme. The wind swells with the
-//                    fog at 148-151 s, 160-162 s and the long one at 170-181 s.
-// 34-35    183-194   End titles: the groove falls away to pad and arpeggio on the home chords; the song
-//                    restarts at pattern 2 and loops cleanly into the deepening intro.
+//  Row   Demo s  Section
+//     0     0    Intro, under the title and the sprite rows: the pad alone on Am F C G, a plucked arpeggio.
+//   128    11    The intro deepens: a heartbeat kick and hats.
+//   238    20    Credits: the bass and the half-time groove come in with a crash; the arpeggio rests, no
+//                melody yet.
+//   358    30    Cube grid: the main theme on the bright lead and the arpeggio again, the first downbeat
+//                pushed an eighth early. The grid grows on rows 8, 24, 40 and 56 of patterns 6 to 9, the
+//                downbeat of every bar here; a chord stab and a crash double each.
+//   620    52    Fog column: the groove drops to sparse drums, the harmony drifts to Dm7 Am7 Fmaj7 Em7 over a
+//                sub bass an octave down, the arpeggio rests, and a soft low voice sings the slow second
+//                theme with a tracker echo three rows behind it.
+//   882    74    Cube tree: back home on Am F C G with two-step breaks, a sixteenth arpeggio and the theme.
+//  1074    90    The sprite rows again: a breath, pad and arpeggio over hats, a riser into the greetings.
+//  1168    98    Greetings: the full groove and the theme with its echo.
+//  1407   118    Mesh scene: the drifting harmony, the sub bass and the low voice over rolling half-time
+//                drums, pushed a sixteenth early. A crash on every camera switch (rows 8, 24, 40 and 56 of
+//                patterns 22 to 25, the snare of every bar) and a 3-3-2 stab pulse on rows 0, 6 and 12 of
+//                each bar, close to the picture's half-second beat. The voice rests in the last bars, which
+//                roll into the fly-through.
+//  1645   138    Tunnel: the bright lead back with the third theme on a rising progression F G Em Am. The
+//                wind swells with the fog at 148-151 s, 160-162 s and the long one at 170-181 s.
+//  2157   181    End titles: the groove falls away to pad and arpeggio on the home chords; the song
+//                restarts at pattern 2 (row 128) and loops cleanly into the deepening intro.
 #include "song.h"
 
 #include "synth.h"
 
+#include <algorithm>
 #include <math.h>
 
 const int rowsPerPattern = 64;
 const int rowsPerBar = 16;
 const int patternCount = 36;
+const int songRows = patternCount * rowsPerPattern;
 const int restartPosition = 2;
-const double demoMsPerPattern = 5370.0; // the demo clock's model of one pattern
+const double demoMsPerRow = 0.985 * 6 * 313 / 22.05; // the demo time that passes while libmikmod mixes a row
 
 // Channels.
 enum {
@@ -66,6 +74,13 @@ enum {
     inPluck,
     inStab,
     inWind,
+    inVoice,
+};
+
+struct Melody {
+    int instrument;
+    int volume;
+    const char *bars[4];
 };
 
 static XmSong song;
@@ -83,30 +98,31 @@ static int noteValue(const char *name)
     return 12 * (name[at] - '0') + semitone + 1;
 }
 
-static XmCell &cellAt(int pattern, int row, int channel)
+// Rows are counted from the song's first; pattern p holds rows 64 p to 64 p + 63.
+static XmCell &cellAt(int row, int channel)
 {
-    return song.patterns[pattern].cells[row * channelCount + channel];
+    return song.patterns[row / rowsPerPattern].cells[(row % rowsPerPattern) * channelCount + channel];
 }
 
-static void play(int pattern, int row, int channel, int note, int instrument, int volume)
+static void play(int row, int channel, int note, int instrument, int volume)
 {
-    XmCell &cell = cellAt(pattern, row, channel);
+    XmCell &cell = cellAt(row, channel);
     cell.note = (unsigned char)note;
     cell.instrument = (unsigned char)instrument;
     cell.volume = (unsigned char)(xmVolumeSet + volume);
 }
 
-static void release(int pattern, int row, int channel)
+static void release(int row, int channel)
 {
-    XmCell &cell = cellAt(pattern, row, channel);
+    XmCell &cell = cellAt(row, channel);
     cell.note = xmKeyOff;
     cell.instrument = 0;
     cell.volume = 0;
 }
 
-static void setVolume(int pattern, int row, int channel, int volume)
+static void setVolume(int row, int channel, int volume)
 {
-    cellAt(pattern, row, channel).volume = (unsigned char)(xmVolumeSet + volume);
+    cellAt(row, channel).volume = (unsigned char)(xmVolumeSet + volume);
 }
 
 // ---- Harmony ---------------------------------------------------------------------------------------------
@@ -139,61 +155,102 @@ const Chord riseChords[4] = {
     {"A2", {"C4", "E4", "A4"}},
 };
 
-// ---- Melodies: four bars of sixteen rows; a note starts, "." holds, "^" releases
-// ---------------------------
+// ---- Levels (of 64) ---------------------------------------------------------------------------------------
 
-const char *themeA[4] = {
-    "E5 .  .  .  .  .  D5 .  E5 .  .  .  A5 .  .  . ",
-    "G5 .  .  .  .  .  F5 .  E5 .  .  .  C5 .  .  . ",
-    "E5 .  .  .  .  .  D5 .  C5 .  .  .  G4 .  .  . ",
-    "B4 .  .  .  .  .  C5 .  D5 .  .  .  .  .  ^  . ",
+const int kickVolume = 60;
+const int snareVolume = 46;
+const int ghostVolume = 14;
+const int hatVolume = 30;
+const int softHatVolume = 17;
+const int bassVolume = 44;
+const int leadVolume = 34;
+const int voiceVolume = 40;
+const int echoVolume = 14;
+const int arpVolume = 20;
+const int stabVolume = 26;
+const int crashVolume = 30;
+const int windVolume = 48;
+
+// ---- Melodies ---------------------------------------------------------------------------------------------
+
+// Four bars of sixteen rows; a note starts, "." holds, "^" releases. The bright lead sings the themes of the
+// home and the rising harmony, a soft voice an octave lower those of the drift.
+
+const Melody themeA = {
+    inLead,
+    leadVolume,
+    {
+        "E5 .  .  .  .  .  D5 .  E5 .  .  .  A5 .  .  . ",
+        "G5 .  .  .  .  .  F5 .  E5 .  .  .  C5 .  .  . ",
+        "E5 .  .  .  .  .  D5 .  C5 .  .  .  G4 .  .  . ",
+        "B4 .  .  .  .  .  C5 .  D5 .  .  .  .  .  ^  . ",
+    },
 };
-const char *themeAnswer[4] = {
-    "E5 .  .  .  .  .  D5 .  E5 .  .  .  A5 .  .  . ",
-    "C6 .  .  .  .  .  B5 .  A5 .  .  .  F5 .  .  . ",
-    "G5 .  .  .  .  .  E5 .  G5 .  .  .  C6 .  .  . ",
-    "B5 .  .  .  .  .  .  .  .  .  A5 .  G5 .  .  . ",
+const Melody themeAnswer = {
+    inLead,
+    leadVolume,
+    {
+        "E5 .  .  .  .  .  D5 .  E5 .  .  .  A5 .  .  . ",
+        "C6 .  .  .  .  .  B5 .  A5 .  .  .  F5 .  .  . ",
+        "G5 .  .  .  .  .  E5 .  G5 .  .  .  C6 .  .  . ",
+        "B5 .  .  .  .  .  .  .  .  .  A5 .  G5 .  .  . ",
+    },
 };
-const char *themeDrift[4] = {
-    "A5 .  .  .  .  .  .  .  .  .  .  .  F5 .  .  . ",
-    "E5 .  .  .  .  .  .  .  C5 .  .  .  .  .  .  . ",
-    "A5 .  .  .  .  .  G5 .  .  .  F5 .  .  .  .  . ",
-    "G5 .  .  .  .  .  .  .  .  .  .  .  ^  .  .  . ",
+const Melody themeDrift = {
+    inVoice,
+    voiceVolume,
+    {
+        "A4 .  .  .  .  .  .  .  .  .  .  .  F4 .  .  . ",
+        "E4 .  .  .  .  .  .  .  C4 .  .  .  .  .  .  . ",
+        "A4 .  .  .  .  .  G4 .  .  .  F4 .  .  .  .  . ",
+        "G4 .  .  .  .  .  .  .  .  .  .  .  ^  .  .  . ",
+    },
 };
-const char *themeDriftAnswer[4] = {
-    "D6 .  .  .  .  .  .  .  C6 .  .  .  A5 .  .  . ",
-    "C6 .  .  .  .  .  .  .  .  .  .  .  E5 .  .  . ",
-    "F5 .  .  .  A5 .  .  .  C6 .  .  .  .  .  .  . ",
-    "B5 .  .  .  .  .  .  .  G5 .  .  .  E5 .  .  . ",
+const Melody themeDriftAnswer = {
+    inVoice,
+    voiceVolume,
+    {
+        "D5 .  .  .  .  .  .  .  C5 .  .  .  A4 .  .  . ",
+        "C5 .  .  .  .  .  .  .  .  .  .  .  E4 .  .  . ",
+        "F4 .  .  .  A4 .  .  .  C5 .  .  .  .  .  .  . ",
+        "B4 .  .  .  .  .  .  .  G4 .  .  .  E4 .  .  . ",
+    },
 };
-const char *themeRise[4] = {
-    "A5 .  .  C6 .  .  A5 .  G5 .  .  .  F5 .  .  . ",
-    "G5 .  .  B5 .  .  G5 .  D5 .  .  .  .  .  .  . ",
-    "E5 .  .  G5 .  .  B5 .  A5 .  .  .  G5 .  .  . ",
-    "A5 .  .  .  .  .  .  .  .  .  .  .  ^  .  .  . ",
+const Melody themeRise = {
+    inLead,
+    leadVolume,
+    {
+        "A5 .  .  C6 .  .  A5 .  G5 .  .  .  F5 .  .  . ",
+        "G5 .  .  B5 .  .  G5 .  D5 .  .  .  .  .  .  . ",
+        "E5 .  .  G5 .  .  B5 .  A5 .  .  .  G5 .  .  . ",
+        "A5 .  .  .  .  .  .  .  .  .  .  .  ^  .  .  . ",
+    },
 };
-const char *themeRiseAnswer[4] = {
-    "A5 .  .  C6 .  .  A5 .  G5 .  .  .  F5 .  .  . ",
-    "G5 .  .  B5 .  .  D6 .  .  .  C6 .  B5 .  .  . ",
-    "B5 .  .  .  G5 .  .  .  E5 .  .  .  G5 .  .  . ",
-    "A5 .  .  .  .  .  .  .  .  .  .  .  .  .  ^  . ",
+const Melody themeRiseAnswer = {
+    inLead,
+    leadVolume,
+    {
+        "A5 .  .  C6 .  .  A5 .  G5 .  .  .  F5 .  .  . ",
+        "G5 .  .  B5 .  .  D6 .  .  .  C6 .  B5 .  .  . ",
+        "B5 .  .  .  G5 .  .  .  E5 .  .  .  G5 .  .  . ",
+        "A5 .  .  .  .  .  .  .  .  .  .  .  .  .  ^  . ",
+    },
 };
 
-// ---- Drums: one bar per string; x hit, o softer hit, g ghost
-// -----------------------------------------------
+// ---- Drums: one bar per string; x hit, o softer hit, g ghost ---------------------------------------------
 
 struct Groove {
     const char *kick;
     const char *snare;
     const char *hat;  // x closed accent, o closed soft, O open
-    const char *bass; // R root, O octave up, F fifth, ^ release
+    const char *bass; // R root, S an octave below, O an octave up, F fifth, ^ release
 };
 
 const Groove heartbeat = {
     "x...............",
     "................",
     "..o...o...o...o.",
-    "R...............",
+    "................",
 };
 const Groove halftime = {
     "x.........x.....",
@@ -205,7 +262,7 @@ const Groove sparse = {
     "x...............",
     "........x.......",
     "..o...o...o...O.",
-    "R...............",
+    "S...............",
 };
 const Groove breaks = {
     "x.........x.....",
@@ -218,6 +275,12 @@ const Groove rolling = {
     "....x..g....x..g",
     "xooxxooxxooxxoOo",
     "R..R..R.^.O..RF^",
+};
+const Groove rollingHalf = {
+    "x.........x.x...",
+    "........x......g",
+    "xooxxooxxooxxoOo",
+    "S..S..S.^.S..S.^",
 };
 const Groove breath = {
     "................",
@@ -232,69 +295,98 @@ const Groove silent = {
     "................",
 };
 
-// ---- The plan of the song, one line per pattern --------------------------------------------------------
+// ---- The plan of the song, one line per phrase of up to four bars -------------------------------------
 
-enum Arp { arpEighths, arpSixteenths };
+enum Arp { arpOff, arp8ths, arp16ths };
 enum Accent {
     accentNone = 0,
     accentCrash = 1,       // a crash on the first row
-    accentFill = 2,        // a snare fill in the last bar
-    accentRiser = 4,       // the wind rises through the last two bars
-    accentGridHits = 8,    // stab and crash on rows 8, 24, 40, 56
-    accentCameraCuts = 16, // crash on rows 0, 16, 32, 48
+    accentFill = 2,        // a snare fill over the last eight rows
+    accentRiser = 4,       // the wind rises through the last 32 rows, a breath of air before the end
+    accentGridHits = 8,    // stab and crash where the cube grid grows
+    accentCameraCuts = 16, // crash where the mesh scene's camera switches
     accentPulse = 32,      // stab on rows 0, 6, 12 of every bar
     accentEcho = 64,       // the lead echoed three rows later
+    accentMesh = accentCameraCuts | accentPulse,
 };
 
-struct PatternPlan {
+struct Phrase {
+    int row;   // the first row of its first bar
+    int early; // rows by which its first downbeat is pushed ahead of that bar
     const Chord *chords;
+    int fromChord; // the chord of the four it starts on
     const Groove *groove;
-    const char *const *melody;
+    const Melody *melody;
     Arp arp;
     int padVolume;
     int accents;
 };
 
-const PatternPlan plan[patternCount] = {
-    // chords      groove      melody             arp            pad  accents
-    {homeChords, &silent, nullptr, arpEighths, 30, accentCrash},                                  // 0
-    {homeChords, &breath, nullptr, arpEighths, 30, accentNone},                                   // 1
-    {homeChords, &heartbeat, nullptr, arpEighths, 28, accentNone},                                // 2
-    {homeChords, &heartbeat, nullptr, arpEighths, 28, accentFill},                                // 3
-    {homeChords, &halftime, nullptr, arpEighths, 26, accentCrash},                                // 4
-    {homeChords, &halftime, nullptr, arpEighths, 26, accentRiser},                                // 5
-    {homeChords, &halftime, themeA, arpEighths, 24, accentCrash | accentGridHits},                // 6
-    {homeChords, &halftime, themeAnswer, arpEighths, 24, accentGridHits},                         // 7
-    {homeChords, &halftime, themeA, arpEighths, 24, accentGridHits},                              // 8
-    {homeChords, &halftime, themeAnswer, arpEighths, 24, accentGridHits | accentFill},            // 9
-    {driftChords, &sparse, themeDrift, arpEighths, 28, accentCrash | accentEcho},                 // 10
-    {driftChords, &sparse, themeDriftAnswer, arpEighths, 28, accentEcho},                         // 11
-    {driftChords, &sparse, themeDrift, arpEighths, 28, accentEcho},                               // 12
-    {driftChords, &sparse, themeDriftAnswer, arpEighths, 28, accentEcho | accentFill},            // 13
-    {homeChords, &breaks, nullptr, arpSixteenths, 24, accentCrash},                               // 14
-    {homeChords, &breaks, themeA, arpSixteenths, 24, accentEcho},                                 // 15
-    {homeChords, &breaks, themeAnswer, arpSixteenths, 24, accentEcho},                            // 16
-    {homeChords, &breath, nullptr, arpEighths, 30, accentRiser},                                  // 17
-    {homeChords, &breaks, themeA, arpEighths, 24, accentCrash | accentEcho},                      // 18
-    {homeChords, &breaks, themeAnswer, arpEighths, 24, accentEcho},                               // 19
-    {homeChords, &breaks, themeA, arpSixteenths, 24, accentEcho},                                 // 20
-    {homeChords, &breaks, themeAnswer, arpSixteenths, 24, accentEcho | accentFill},               // 21
-    {driftChords, &rolling, themeDrift, arpSixteenths, 24, accentCameraCuts | accentPulse},       // 22
-    {driftChords, &rolling, themeDriftAnswer, arpSixteenths, 24, accentCameraCuts | accentPulse}, // 23
-    {driftChords, &rolling, themeDrift, arpSixteenths, 24, accentCameraCuts | accentPulse},       // 24
-    {driftChords, &rolling, themeDriftAnswer, arpSixteenths, 24,
-     accentCameraCuts | accentPulse | accentFill | accentRiser},                         // 25
-    {riseChords, &rolling, themeRise, arpSixteenths, 24, accentCrash | accentEcho},      // 26
-    {riseChords, &rolling, themeRiseAnswer, arpSixteenths, 24, accentEcho},              // 27
-    {riseChords, &breaks, themeRise, arpSixteenths, 24, accentEcho},                     // 28
-    {riseChords, &breaks, themeRiseAnswer, arpSixteenths, 24, accentEcho},               // 29
-    {riseChords, &rolling, themeRise, arpSixteenths, 24, accentCrash | accentEcho},      // 30
-    {riseChords, &rolling, themeRiseAnswer, arpSixteenths, 24, accentEcho},              // 31
-    {riseChords, &rolling, themeRise, arpSixteenths, 24, accentEcho},                    // 32
-    {riseChords, &rolling, themeRiseAnswer, arpSixteenths, 24, accentEcho | accentFill}, // 33
-    {homeChords, &sparse, nullptr, arpEighths, 28, accentCrash},                         // 34
-    {homeChords, &breath, nullptr, arpEighths, 30, accentNone},                          // 35
+// A phrase lasts up to the next one's first row (less its early rows); the last one to the end of the song.
+// clang-format off
+const Phrase plan[] = {
+    // row early chords     from groove        melody             arp       pad accents
+    // intro, under the title and the sprite rows
+    {   0, 0, homeChords,  0, &silent,      nullptr,           arp8ths,  30, accentNone},
+    {  64, 0, homeChords,  0, &breath,      nullptr,           arp8ths,  30, accentNone},
+    { 128, 0, homeChords,  0, &heartbeat,   nullptr,           arp8ths,  28, accentNone}, // the loop's start
+    { 192, 0, homeChords,  0, &heartbeat,   nullptr,           arp8ths,  28, accentNone},
+    // 20 s: the credits
+    { 238, 0, homeChords,  0, &halftime,    nullptr,           arpOff,   26, accentCrash},
+    { 302, 0, homeChords,  0, &halftime,    nullptr,           arpOff,   26, accentNone},
+    // 30 s: the cube grid
+    { 360, 2, homeChords,  0, &halftime,    &themeA,           arp8ths,  24, accentCrash | accentGridHits},
+    { 424, 0, homeChords,  0, &halftime,    &themeAnswer,      arp8ths,  24, accentGridHits},
+    { 488, 0, homeChords,  0, &halftime,    &themeA,           arp8ths,  24, accentGridHits},
+    { 552, 0, homeChords,  0, &halftime,    &themeAnswer,      arp8ths,  24, accentGridHits},
+    // 52 s: the fog column
+    { 620, 0, driftChords, 0, &sparse,      &themeDrift,       arpOff,   28, accentEcho},
+    { 684, 0, driftChords, 0, &sparse,      &themeDriftAnswer, arpOff,   28, accentEcho},
+    { 748, 0, driftChords, 0, &sparse,      &themeDrift,       arpOff,   28, accentEcho},
+    { 812, 0, driftChords, 0, &sparse,      &themeDriftAnswer, arpOff,   28, accentEcho | accentFill},
+    // 74 s: the cube tree
+    { 882, 0, homeChords,  0, &breaks,      &themeA,           arp16ths, 24, accentCrash | accentEcho},
+    { 946, 0, homeChords,  0, &breaks,      &themeAnswer,      arp16ths, 24, accentEcho},
+    {1010, 0, homeChords,  0, &breaks,      &themeA,           arp16ths, 24, accentEcho},
+    // 90 s: the sprite rows again
+    {1074, 0, homeChords,  2, &breath,      nullptr,           arp8ths,  30, accentRiser},
+    // 98 s: the greetings
+    {1168, 0, homeChords,  0, &breaks,      &themeA,           arp8ths,  24, accentCrash | accentEcho},
+    {1232, 0, homeChords,  0, &breaks,      &themeAnswer,      arp8ths,  24, accentEcho},
+    {1296, 0, homeChords,  0, &breaks,      &themeA,           arp16ths, 24, accentEcho},
+    {1360, 0, homeChords,  0, &breaks,      &themeAnswer,      arp16ths, 24, accentEcho | accentFill},
+    // 118 s: the mesh scene
+    {1408, 1, driftChords, 0, &rollingHalf, &themeDrift,       arp16ths, 24, accentCrash | accentMesh},
+    {1472, 0, driftChords, 0, &rollingHalf, &themeDriftAnswer, arp16ths, 24, accentMesh},
+    {1536, 0, driftChords, 0, &rollingHalf, &themeDrift,       arp16ths, 24, accentMesh},
+    {1600, 0, driftChords, 1, &rollingHalf, nullptr,           arp16ths, 24, accentMesh | accentFill},
+    // 138 s: the fly-through and the tunnel
+    {1645, 0, riseChords,  0, &rolling,     &themeRise,        arp16ths, 24, accentCrash | accentEcho},
+    {1709, 0, riseChords,  0, &rolling,     &themeRiseAnswer,  arp16ths, 24, accentEcho},
+    {1773, 0, riseChords,  0, &breaks,      &themeRise,        arp16ths, 24, accentEcho},
+    {1837, 0, riseChords,  0, &breaks,      &themeRiseAnswer,  arp16ths, 24, accentEcho},
+    {1901, 0, riseChords,  0, &rolling,     &themeRise,        arp16ths, 24, accentCrash | accentEcho},
+    {1965, 0, riseChords,  0, &rolling,     &themeRiseAnswer,  arp16ths, 24, accentEcho},
+    {2029, 0, riseChords,  0, &rolling,     &themeRise,        arp16ths, 24, accentEcho},
+    {2093, 0, riseChords,  0, &rolling,     &themeRiseAnswer,  arp16ths, 24, accentEcho | accentFill},
+    // 181 s: the end titles alone
+    {2157, 0, homeChords,  1, &breath,      nullptr,           arp8ths,  28, accentCrash},
+    {2221, 0, homeChords,  1, &silent,      nullptr,           arp8ths,  30, accentNone},
 };
+// clang-format on
+const int phraseCount = sizeof plan / sizeof plan[0];
+
+// Where the picture moves on the music's pattern and row: the cube grid grows and the mesh scene's camera
+// switches on rows 8, 24, 40 and 56 (the clock's row 8 begins 7.9 song rows into the pattern).
+static int rowOf(int pattern, int row)
+{
+    return pattern * rowsPerPattern + row;
+}
+const int gridFirstPattern = 6, gridLastPattern = 9;
+const int cameraSwitchRows[] = {
+    rowOf(22, 8),  rowOf(22, 24), rowOf(22, 40), rowOf(22, 56), rowOf(23, 8), rowOf(23, 24), rowOf(23, 40),
+    rowOf(23, 56), rowOf(24, 8),  rowOf(24, 24), rowOf(24, 40), rowOf(25, 8), rowOf(25, 24), rowOf(25, 40),
+}; // pattern 24 keeps its offset at row 56, and the mesh window has closed by 25's
 
 // The tunnel's fog swells, in demo milliseconds.
 struct Swell {
@@ -303,99 +395,127 @@ struct Swell {
 };
 const Swell fogSwells[3] = {{148000, 151000}, {160000, 162000}, {170000, 181000}};
 
-// ---- Levels (of 64) ---------------------------------------------------------------------------------------
-
-const int kickVolume = 60;
-const int snareVolume = 46;
-const int ghostVolume = 14;
-const int hatVolume = 30;
-const int softHatVolume = 17;
-const int bassVolume = 44;
-const int leadVolume = 34;
-const int echoVolume = 14;
-const int arpVolume = 20;
-const int stabVolume = 26;
-const int crashVolume = 30;
-const int windVolume = 48;
-
 // ---- Writing the parts ------------------------------------------------------------------------------------
 
-static void writeDrums(int p, int bar, const Groove &groove, bool fill)
+// One phrase's span of rows and its bars. The first bar sounds from `from`, `early` rows ahead of its
+// downbeat; a last bar shorter than half a bar joins the one before, so the harmony never turns just
+// before the next phrase.
+struct Span {
+    const Phrase *part;
+    int from;
+    int to;
+    int bars;
+};
+
+static int barStart(const Span &span, int bar)
 {
-    for (int step = 0; step < rowsPerBar; step++) {
-        int row = bar * rowsPerBar + step;
-        if (groove.kick[step] == 'x')
-            play(p, row, chKick, xmNoteC4, inKick, kickVolume);
-        char snare = groove.snare[step];
-        if (snare == 'x')
-            play(p, row, chSnare, xmNoteC4, inSnare, snareVolume);
-        else if (snare == 'g')
-            play(p, row, chSnare, xmNoteC4, inSnare, ghostVolume);
-        char hat = groove.hat[step];
-        if (hat == 'x')
-            play(p, row, chHat, xmNoteC4, inClosedHat, hatVolume);
-        else if (hat == 'o')
-            play(p, row, chHat, xmNoteC4, inClosedHat, softHatVolume);
-        else if (hat == 'O')
-            play(p, row, chHat, xmNoteC4, inOpenHat, hatVolume);
-    }
-    if (!fill)
-        return;
-    // The fill: the snare gathers pace through the bar's second half, louder as it goes.
-    const int fillSteps[] = {8, 10, 12, 13, 14, 15};
-    for (int i = 0; i < 6; i++)
-        play(p, bar * rowsPerBar + fillSteps[i], chSnare, xmNoteC4, inSnare, 24 + 4 * i);
+    return span.part->row + bar * rowsPerBar;
 }
 
-static void writeBass(int p, int bar, const Groove &groove, const Chord &chord)
+static int barEnd(const Span &span, int bar)
 {
-    int root = noteValue(chord.bass);
-    for (int step = 0; step < rowsPerBar; step++) {
-        int row = bar * rowsPerBar + step;
-        switch (groove.bass[step]) {
+    return bar == span.bars - 1 ? span.to : barStart(span, bar + 1);
+}
+
+// The row a note of the phrase lands on: the first downbeat is pushed early.
+static int placed(const Span &span, int row)
+{
+    return row == span.part->row ? span.from : row;
+}
+
+static const Chord &chordOf(const Span &span, int bar)
+{
+    return span.part->chords[(span.part->fromChord + bar) % 4];
+}
+
+static void writeDrums(const Span &span, int bar)
+{
+    const Groove &groove = *span.part->groove;
+    for (int row = barStart(span, bar); row < barEnd(span, bar); row++) {
+        int step = (row - barStart(span, bar)) % rowsPerBar;
+        int at = placed(span, row);
+        if (groove.kick[step] == 'x')
+            play(at, chKick, xmNoteC4, inKick, kickVolume);
+        char snare = groove.snare[step];
+        if (snare == 'x')
+            play(at, chSnare, xmNoteC4, inSnare, snareVolume);
+        else if (snare == 'g')
+            play(at, chSnare, xmNoteC4, inSnare, ghostVolume);
+        char hat = groove.hat[step];
+        if (hat == 'x')
+            play(at, chHat, xmNoteC4, inClosedHat, hatVolume);
+        else if (hat == 'o')
+            play(at, chHat, xmNoteC4, inClosedHat, softHatVolume);
+        else if (hat == 'O')
+            play(at, chHat, xmNoteC4, inOpenHat, hatVolume);
+    }
+}
+
+// The fill: the snare gathers pace through the phrase's last eight rows, louder as it goes.
+static void writeFill(const Span &span)
+{
+    const int fillSteps[] = {8, 6, 4, 3, 2, 1}; // rows before the end
+    for (int i = 0; i < 6; i++)
+        play(span.to - fillSteps[i], chSnare, xmNoteC4, inSnare, 24 + 4 * i);
+}
+
+static void writeBass(const Span &span, int bar)
+{
+    int root = noteValue(chordOf(span, bar).bass);
+    for (int row = barStart(span, bar); row < barEnd(span, bar); row++) {
+        int at = placed(span, row);
+        switch (span.part->groove->bass[(row - barStart(span, bar)) % rowsPerBar]) {
         case 'R':
-            play(p, row, chBass, root, inBass, bassVolume);
+            play(at, chBass, root, inBass, bassVolume);
+            break;
+        case 'S':
+            play(at, chBass, root - 12, inBass, bassVolume);
             break;
         case 'O':
-            play(p, row, chBass, root + 12, inBass, bassVolume - 8);
+            play(at, chBass, root + 12, inBass, bassVolume - 8);
             break;
         case 'F':
-            play(p, row, chBass, root + 7, inBass, bassVolume - 6);
+            play(at, chBass, root + 7, inBass, bassVolume - 6);
             break;
         case '^':
-            release(p, row, chBass);
+            release(at, chBass);
             break;
         }
     }
 }
 
-static void writePad(int p, int bar, const Chord &chord, int volume)
+static void writePad(const Span &span, int bar)
 {
     const int channels[3] = {chPadLow, chPadMid, chPadHigh};
     for (int v = 0; v < 3; v++)
-        play(p, bar * rowsPerBar, channels[v], noteValue(chord.voicing[v]), inPad, volume);
+        play(placed(span, barStart(span, bar)), channels[v], noteValue(chordOf(span, bar).voicing[v]), inPad,
+             span.part->padVolume);
 }
 
 // The arpeggio climbs and falls through the chord an octave above the pad.
-static void writeArp(int p, int bar, const Chord &chord, Arp arp)
+static void writeArp(const Span &span, int bar)
 {
+    if (span.part->arp == arpOff)
+        return;
+    const Chord &chord = chordOf(span, bar);
     int tones[4];
     for (int v = 0; v < 3; v++)
         tones[v] = noteValue(chord.voicing[v]) + 12;
     tones[3] = noteValue(chord.voicing[0]) + 24;
     const int walk[8] = {0, 1, 2, 3, 2, 1, 2, 1};
-    int stride = arp == arpEighths ? 2 : 1;
-    for (int i = 0; i * stride < rowsPerBar; i++) {
+    int stride = span.part->arp == arp8ths ? 2 : 1;
+    for (int i = 0; barStart(span, bar) + i * stride < barEnd(span, bar); i++) {
         int step = i * stride;
         int volume = step % 4 == 0 ? arpVolume : arpVolume - 6;
-        play(p, bar * rowsPerBar + step, chArp, tones[walk[i % 8]], inPluck, volume);
+        play(placed(span, barStart(span, bar) + step), chArp, tones[walk[i % 8]], inPluck, volume);
     }
 }
 
-static void writeMelody(int p, const char *const *melody, bool echo)
+static void writeMelody(const Span &span)
 {
-    for (int bar = 0; bar < 4; bar++) {
-        const char *text = melody[bar];
+    for (int bar = 0; bar < 4 && bar < span.bars; bar++) {
+        const Melody &melody = *span.part->melody;
+        const char *text = melody.bars[bar];
         for (int step = 0; step < rowsPerBar; step++) {
             while (*text == ' ')
                 text++;
@@ -403,76 +523,119 @@ static void writeMelody(int p, const char *const *melody, bool echo)
             int length = 0;
             while (*text && *text != ' ' && length < 3)
                 token[length++] = *text++;
-            int row = bar * rowsPerBar + step;
+            int row = barStart(span, bar) + step;
+            if (row >= span.to)
+                return;
             if (token[0] == '^')
-                release(p, row, chLead);
+                release(placed(span, row), chLead);
             else if (token[0] != '.')
-                play(p, row, chLead, noteValue(token), inLead, leadVolume);
+                play(placed(span, row), chLead, noteValue(token), melody.instrument, melody.volume);
         }
-    }
-    if (!echo)
-        return;
-    // The echo: the lead's notes again, three rows later and softer, on their own channel.
-    const int delay = 3;
-    for (int row = 0; row + delay < rowsPerPattern; row++) {
-        const XmCell &lead = cellAt(p, row, chLead);
-        if (lead.note == xmKeyOff)
-            release(p, row + delay, chStab);
-        else if (lead.note)
-            play(p, row + delay, chStab, lead.note, inLead, echoVolume);
     }
 }
 
-static void writeAccents(int p, const PatternPlan &part)
+// The echo: the lead's notes again, three rows later and softer, on their own channel.
+static void writeEcho(const Span &span)
 {
-    if (part.accents & accentCrash)
-        play(p, 0, chCrash, xmNoteC4, inCrash, crashVolume);
-    if (part.accents & accentGridHits) {
-        for (int bar = 0; bar < 4; bar++) {
-            int row = bar * rowsPerBar + 8;
-            play(p, row, chStab, noteValue(part.chords[bar].bass) + 12, inStab, stabVolume);
-            play(p, row, chCrash, xmNoteC4, inCrash, crashVolume - 16);
-        }
+    const int delay = 3;
+    for (int row = span.from; row + delay < span.to; row++) {
+        const XmCell &lead = cellAt(row, chLead);
+        if (lead.note == xmKeyOff)
+            release(row + delay, chStab);
+        else if (lead.note)
+            play(row + delay, chStab, lead.note, lead.instrument, echoVolume);
     }
-    if (part.accents & accentCameraCuts)
-        for (int bar = 0; bar < 4; bar++)
-            play(p, bar * rowsPerBar, chCrash, xmNoteC4, inCrash, crashVolume - 6);
-    if (part.accents & accentPulse) {
+}
+
+// The stab plays the root of the bar's chord an octave up.
+static void stab(const Span &span, int row, int volume)
+{
+    int bar = std::min(std::max(row - span.part->row, 0) / rowsPerBar, span.bars - 1);
+    play(row, chStab, noteValue(chordOf(span, bar).bass) + 12, inStab, volume);
+}
+
+static void writeAccents(const Span &span)
+{
+    int accents = span.part->accents;
+    if (accents & accentCrash)
+        play(span.from, chCrash, xmNoteC4, inCrash, crashVolume);
+    if (accents & accentGridHits)
+        for (int p = gridFirstPattern; p <= gridLastPattern; p++)
+            for (int bar = 0; bar < 4; bar++) {
+                int row = rowOf(p, bar * rowsPerBar + 8);
+                if (row < span.from || row >= span.to)
+                    continue;
+                stab(span, row, stabVolume);
+                play(row, chCrash, xmNoteC4, inCrash, crashVolume - 16);
+            }
+    if (accents & accentCameraCuts)
+        for (int row : cameraSwitchRows)
+            if (row >= span.from && row < span.to)
+                play(row, chCrash, xmNoteC4, inCrash, crashVolume - 6);
+    if (accents & accentPulse) {
         const int pulse[3] = {0, 6, 12}; // 3 + 3 + 2 eighths
-        for (int bar = 0; bar < 4; bar++)
+        for (int bar = 0; bar < span.bars; bar++)
             for (int step : pulse)
-                play(p, bar * rowsPerBar + step, chStab, noteValue(part.chords[bar].bass) + 12, inStab,
-                     step ? stabVolume - 8 : stabVolume);
+                if (barStart(span, bar) + step < barEnd(span, bar))
+                    stab(span, placed(span, barStart(span, bar) + step), step ? stabVolume - 8 : stabVolume);
     }
-    if (part.accents & accentRiser) {
-        const int from = 32;
-        play(p, from, chWind, xmNoteC4, inWind, 0);
-        for (int row = from + 1; row < rowsPerPattern; row++)
-            setVolume(p, row, chWind, windVolume * (row - from) / (rowsPerPattern - 1 - from));
-        if (p + 1 < patternCount)
-            release(p + 1, 0, chWind);
+    if (accents & accentRiser) {
+        const int from = span.to - 32, top = span.to - 2;
+        play(from, chWind, xmNoteC4, inWind, 0);
+        for (int row = from + 1; row < top; row++)
+            setVolume(row, chWind, windVolume * (row - from) / (top - 1 - from));
+        release(top, chWind);
     }
+}
+
+static void writePhrase(int index)
+{
+    const Phrase &part = plan[index];
+    Span span = {&part, part.row - part.early, 0, 0};
+    span.to = index + 1 < phraseCount ? plan[index + 1].row - plan[index + 1].early : songRows;
+    int rows = span.to - part.row;
+    span.bars = std::max(1, rows / rowsPerBar + (rows % rowsPerBar >= rowsPerBar / 2 ? 1 : 0));
+    if (index > 0) {
+        // The theme's last note, and its echo, end where a phrase without them starts.
+        const Phrase &before = plan[index - 1];
+        if (before.melody && !part.melody)
+            release(span.from, chLead);
+        if ((before.accents & accentEcho) && !(part.accents & accentEcho))
+            release(span.from, chStab);
+    }
+    for (int bar = 0; bar < span.bars; bar++) {
+        writeDrums(span, bar);
+        writeBass(span, bar);
+        writePad(span, bar);
+        writeArp(span, bar);
+    }
+    if (part.accents & accentFill)
+        writeFill(span);
+    if (part.melody)
+        writeMelody(span);
+    if (part.accents & accentEcho)
+        writeEcho(span);
+    writeAccents(span);
 }
 
 // The wind follows the fog: it rises and falls once over each swell, a crash marking the top.
 static void writeSwell(const Swell &swell)
 {
-    int from = (int)lround(swell.fromMs / demoMsPerPattern * rowsPerPattern);
-    int to = (int)lround(swell.toMs / demoMsPerPattern * rowsPerPattern);
+    int from = (int)lround(swell.fromMs / demoMsPerRow);
+    int to = (int)lround(swell.toMs / demoMsPerRow);
     int peak = (from + to) / 2;
     for (int at = from; at <= to + 1; at++) {
-        int p = at / rowsPerPattern, row = at % rowsPerPattern;
         if (at == to + 1) {
-            release(p, row, chWind);
+            release(at, chWind);
             break;
         }
         int volume = (int)lround(windVolume * sin(3.14159265358979 * (at - from) / (to - from)));
         if (at == from)
-            play(p, row, chWind, xmNoteC4, inWind, 0);
+            play(at, chWind, xmNoteC4, inWind, 0);
         else
-            setVolume(p, row, chWind, volume);
+            setVolume(at, chWind, volume);
         if (at == peak)
-            play(p, row, chCrash, xmNoteC4, inCrash, crashVolume - 8);
+            play(at, chCrash, xmNoteC4, inCrash, crashVolume - 8);
     }
 }
 
@@ -508,8 +671,15 @@ static void buildInstruments()
     XmInstrument openHat = synthOpenHat();
     openHat.panning = 150;
 
+    XmInstrument voice = synthVoice();
+    voice.volumeEnvelope = {{0, 0}, {6, 64}, {40, 54}};
+    voice.sustainPoint = 2;
+    voice.fadeout = 900;
+    voice.vibratoDepth = 3;
+    voice.vibratoRate = 8;
+
     song.instruments = {synthKick(), synthSnare(), hat, openHat, synthCrash(), bass,
-                        pad,         lead,         arp, stab,    wind};
+                        pad,         lead,         arp, stab,    wind,         voice};
 }
 
 XmSong composeFarAway()
@@ -523,25 +693,10 @@ XmSong composeFarAway()
     buildInstruments();
     XmPattern empty = {rowsPerPattern, std::vector<XmCell>(rowsPerPattern * channelCount, XmCell())};
     song.patterns.assign(patternCount, empty);
-    for (int p = 0; p < patternCount; p++) {
+    for (int p = 0; p < patternCount; p++)
         song.order.push_back(p);
-        const PatternPlan &part = plan[p];
-        for (int bar = 0; bar < 4; bar++) {
-            bool fill = (part.accents & accentFill) && bar == 3;
-            writeDrums(p, bar, *part.groove, fill);
-            writeBass(p, bar, *part.groove, part.chords[bar]);
-            writePad(p, bar, part.chords[bar], part.padVolume);
-            writeArp(p, bar, part.chords[bar], part.arp);
-        }
-        if (part.melody)
-            writeMelody(p, part.melody, part.accents & accentEcho);
-        else if (p > 0 && plan[p - 1].melody) {
-            // The theme's last note, and its echo, end where the next section starts.
-            release(p, 0, chLead);
-            release(p, 0, chStab);
-        }
-        writeAccents(p, part);
-    }
+    for (int i = 0; i < phraseCount; i++)
+        writePhrase(i);
     for (const Swell &swell : fogSwells)
         writeSwell(swell);
     return song;

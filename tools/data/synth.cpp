@@ -188,6 +188,23 @@ XmInstrument synthLead()
     return makeInstrument("lead", wave, 0, (int)wave.size(), 523.5);
 }
 
+// A soft, round voice at C-4 for the low themes: a sine with a few quiet overtones, and a second voice a
+// hertz away that makes it breathe.
+XmInstrument synthVoice()
+{
+    std::vector<double> wave = silence(1.0);
+    for (size_t i = 0; i < wave.size(); i++) {
+        double t = (double)i / synthRate;
+        double tone = 0.0;
+        const double overtones[4] = {1.0, 0.3, 0.12, 0.05};
+        for (int n = 0; n < 4; n++)
+            tone += overtones[n] *
+                    (sin(2.0 * pi * (n + 1) * 262.0 * t) + 0.7 * sin(2.0 * pi * (n + 1) * 263.0 * t + n));
+        wave[i] = tone;
+    }
+    return makeInstrument("voice", wave, 0, (int)wave.size(), 262.5);
+}
+
 // A plucked string: a burst of seeded noise circulating in a delay line of one period, losing its highs.
 XmInstrument synthPluck()
 {

@@ -1,4 +1,4 @@
-// The module's instruments, synthesized: drums, bass, pad, lead, pluck, stab, crash and wind.
+// The module's instruments, synthesized: drums, bass, pad, lead, voice, pluck, stab, crash and wind.
 #pragma once
 
 #include "xm_writer.h"
@@ -15,6 +15,7 @@ XmInstrument synthCrash();
 XmInstrument synthBass();
 XmInstrument synthPad();
 XmInstrument synthLead();
+XmInstrument synthVoice();
 XmInstrument synthPluck();
 XmInstrument synthStab();
 XmInstrument synthWind();
