@@ -1,0 +1,127 @@
+/* Preloaded into the demo by the sync tests: logs, on the monotonic clock, the buffer swaps with the demo
+   time each swapped frame shows, the sound handed to the PulseAudio server, and when the server's timing of
+   the stream says the first sample is heard. The demo's code is untouched: its demo time is read from the
+   address the test found in the binary's symbol table, the rest is the library calls it makes.
+
+   GLIM_SYNC_LOG names the log (both processes append to it), GLIM_SYNC_DEMO_TIME the link-time address of
+   demoTimeMs in hexadecimal. Lines, times in seconds:
+     swap TIME DEMO_MS    a swap returned: the first 100, then one per second of demo time
+     write TIME BYTES     a write to the server starts with BYTES handed before it: the first, then every 100th
+     heard TIME LATENCY   a second into the music, the time the first sample is heard: the time of a write's
+                          return less the sound handed until then plus the stream's latency (microseconds) */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+typedef struct pa_simple pa_simple;
+typedef struct {
+    int format;
+    uint32_t rate;
+    uint8_t channels;
+} SampleSpec; /* pa_sample_spec */
+
+enum { loggedFirstSwaps = 100, writesPerLine = 100, timedWrite = 44 /* about a second of sound */ };
+
+static double now(void)
+{
+    struct timespec time;
+    clock_gettime(CLOCK_MONOTONIC, &time);
+    return time.tv_sec + time.tv_nsec * 1e-9;
+}
+
+static void logLine(const char *what, double time, long value)
+{
+    static int fd = -2;
+    if (fd == -2) {
+        const char *path = getenv("GLIM_SYNC_LOG");
+        fd = path ? open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644) : -1;
+    }
+    if (fd < 0)
+        return;
+    char line[96];
+    int length = snprintf(line, sizeof line, "%s %.6f %ld\n", what, time, value);
+    /* one write per line, so that the two processes' lines never interleave */
+    if (write(fd, line, (size_t)length) != length)
+        fd = -1;
+}
+
+static int takeLoadBias(struct dl_phdr_info *info, size_t size, void *bias)
+{
+    (void)size;
+    *(ElfW(Addr) *)bias = info->dlpi_addr; /* the first object is the program itself */
+    return 1;
+}
+
+static const int *demoTime(void)
+{
+    static const int *address;
+    static int looked;
+    if (!looked) {
+        looked = 1;
+        const char *link = getenv("GLIM_SYNC_DEMO_TIME");
+        ElfW(Addr) bias = 0;
+        dl_iterate_phdr(takeLoadBias, &bias);
+        if (link)
+            address = (const int *)(bias + strtoul(link, NULL, 16));
+    }
+    return address;
+}
+
+void glXSwapBuffers(void *display, unsigned long drawable)
+{
+    static void (*real)(void *, unsigned long);
+    static long swaps, lastSecond;
+    if (!real)
+        real = (void (*)(void *, unsigned long))dlsym(RTLD_NEXT, "glXSwapBuffers");
+    real(display, drawable);
+    const int *time = demoTime();
+    long ms = time ? *time : -1;
+    if (swaps++ < loggedFirstSwaps || ms / 1000 != lastSecond)
+        logLine("swap", now(), ms);
+    lastSecond = ms / 1000;
+}
+
+static double bytesPerSecond;
+
+pa_simple *pa_simple_new(const char *server, const char *name, int direction, const char *device,
+                         const char *streamName, const SampleSpec *spec, const void *map, const void *attributes,
+                         int *error)
+{
+    static pa_simple *(*real)(const char *, const char *, int, const char *, const char *, const SampleSpec *,
+                              const void *, const void *, int *);
+    if (!real)
+        real = (pa_simple * (*)(const char *, const char *, int, const char *, const char *, const SampleSpec *,
+                                const void *, const void *, int *)) dlsym(RTLD_NEXT, "pa_simple_new");
+    /* 8-bit formats come first in the enumeration, then 16-bit, then 32-bit ones */
+    int sampleBytes = spec->format <= 2 ? 1 : spec->format <= 4 ? 2 : 4;
+    bytesPerSecond = (double)spec->rate * spec->channels * sampleBytes;
+    return real(server, name, direction, device, streamName, spec, map, attributes, error);
+}
+
+int pa_simple_write(pa_simple *stream, const void *data, size_t bytes, int *error)
+{
+    static int (*real)(pa_simple *, const void *, size_t, int *);
+    static uint64_t (*latency)(pa_simple *, int *);
+    static long writes, written;
+    if (!real) {
+        real = (int (*)(pa_simple *, const void *, size_t, int *))dlsym(RTLD_NEXT, "pa_simple_write");
+        latency = (uint64_t(*)(pa_simple *, int *))dlsym(RTLD_DEFAULT, "pa_simple_get_latency");
+    }
+    if (writes % writesPerLine == 0)
+        logLine("write", now(), written);
+    int result = real(stream, data, bytes, error);
+    written += (long)bytes;
+    if (writes++ == timedWrite && latency && bytesPerSecond > 0) {
+        double returned = now();
+        int latencyError;
+        uint64_t us = latency(stream, &latencyError);
+        logLine("heard", returned - written / bytesPerSecond + us * 1e-6, (long)us);
+    }
+    return result;
+}
