@@ -271,6 +271,8 @@ settlesAsleep() {
     return 1
 }
 
+DEMO_PULSE_LATENCY_MS=60 # the output latency the demo asks of PulseAudio
+
 # startPulse: a private PulseAudio server on a null sink, logging at debug level to pulse.log; the script's
 # clients (the demo, pactl, pacat) reach it and no other. A root user gets a warning from the server and no
 # refusal; HOME and the runtime directory are private so that nothing is written outside the test.
@@ -293,10 +295,11 @@ startPulse() {
     exit 1
 }
 
-# keepSinkRunning MS: a silent stream that asks for MS of latency. An idle null sink renders two seconds
-# ahead and can take back only its current latency when a stream joins, so the first stream would start
-# behind up to two seconds of old silence; kept running, it renders in short blocks as a sound card's sink
-# does. Returns once the old silence has played.
+# keepSinkRunning MS: a silent stream that asks for MS of latency (the demo's own, so that the sink runs as
+# it would for the demo alone). An idle null sink renders two seconds ahead and can take back only its
+# current latency when a stream joins, so the first stream would start behind up to two seconds of old
+# silence; kept running, it renders in short blocks as a sound card's sink does. Returns once the old
+# silence has played.
 keepSinkRunning() {
     pacat --raw --format=s16le --rate=44100 --channels=2 --latency-msec="$1" --stream-name=silence \
         /dev/zero >/dev/null 2>&1 &

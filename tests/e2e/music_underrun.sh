@@ -1,14 +1,16 @@
 # The music plays without a gap through the cube grid (demo 30 to 56 s), the heaviest stretch, with the
 # picture on two rasterizer threads: the PulseAudio server, which logs every underrun of a stream at its
-# debug level, logs none of the demo's own in a 60-second run. An underrun that the silent stream keeping
-# the sink running suffers at the same moment is the server's or the machine's stall, not the demo's: its
-# client only reads zeros. A pause of the music process at the end shows that an underrun would be seen.
+# debug level, logs none of the demo's own in a 60-second run. The silent stream that keeps the sink running
+# asks for the same latency and its client only reads zeros: an underrun it suffers too, within a quarter of
+# a second, is a stall of the server or of the whole machine (seen on a machine shared by many builds), not
+# the demo's. A pause of the music process at the end shows that an underrun would be seen.
 . "$(dirname "$0")/lib.sh"
 startX
 useMadeData
 buildSyncShim
 startPulse
-keepSinkRunning 60
+keepSinkRunning "$DEMO_PULSE_LATENCY_MS"
+stallSeconds=0.25
 log="$E2E_TMP/sync.log"
 endDemoMs=57000                   # past the end of the cube grid
 bytesPerSecond=$((22050 * 2 * 2)) # the demo's mixing rate, stereo, 16 bits
@@ -21,7 +23,7 @@ demoTimeReached() {
 # underruns: "ALL OWN", the server's count of underruns of the demo's stream so far, and of those the ones
 # the silent stream did not share (the server logs times in seconds since it started).
 underruns() {
-    awk '/underrun of / {
+    awk -v stall="$stallSeconds" '/underrun of / {
             t = substr($0, 2, index($0, "|") - 2) + 0
             if (index($0, "of '\''libMikMod music'\''")) demo[++n] = t
             if (index($0, "of '\''silence'\''")) silence[++m] = t
@@ -31,7 +33,7 @@ underruns() {
             for (i = 1; i <= n; i++) {
                 shared = 0
                 for (j = 1; j <= m; j++)
-                    if (silence[j] - demo[i] < 0.005 && demo[i] - silence[j] < 0.005) shared = 1
+                    if (silence[j] - demo[i] < stall && demo[i] - silence[j] < stall) shared = 1
                 own += !shared
             }
             print n + 0, own

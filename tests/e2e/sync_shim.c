@@ -5,10 +5,11 @@
 
    GLIM_SYNC_LOG names the log (both processes append to it), GLIM_SYNC_DEMO_TIME the link-time address of
    demoTimeMs in hexadecimal. Lines, times in seconds:
-     swap TIME DEMO_MS    a swap returned: the first 100, then one per second of demo time
-     write TIME BYTES     a write to the server starts with BYTES handed before it: the first, then every 100th
-     heard TIME LATENCY   a second into the music, the time the first sample is heard: the time of a write's
-                          return less the sound handed until then plus the stream's latency (microseconds) */
+     swap TIME DEMO_MS   a swap returned: the first 100, then one per second of demo time
+     write TIME BYTES    a write to the server starts, BYTES handed before it: the first, then every 100th
+     heard TIME LATENCY  a second into the music, when the first sample is heard: the time the stream's
+                         latency (microseconds) was taken after a write, plus that latency, less the sound
+                         handed until then */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 typedef struct pa_simple pa_simple;
+typedef void (*SwapFunction)(void *, unsigned long);
 typedef struct {
     int format;
     uint32_t rate;
@@ -75,10 +77,10 @@ static const int *demoTime(void)
 
 void glXSwapBuffers(void *display, unsigned long drawable)
 {
-    static void (*real)(void *, unsigned long);
+    static SwapFunction real;
     static long swaps, lastSecond;
     if (!real)
-        real = (void (*)(void *, unsigned long))dlsym(RTLD_NEXT, "glXSwapBuffers");
+        real = (SwapFunction)dlsym(RTLD_NEXT, "glXSwapBuffers");
     real(display, drawable);
     const int *time = demoTime();
     long ms = time ? *time : -1;
@@ -89,15 +91,18 @@ void glXSwapBuffers(void *display, unsigned long drawable)
 
 static double bytesPerSecond;
 
+typedef pa_simple *(*NewFunction)(const char *, const char *, int, const char *, const char *,
+                                  const SampleSpec *, const void *, const void *, int *);
+typedef int (*WriteFunction)(pa_simple *, const void *, size_t, int *);
+typedef uint64_t (*LatencyFunction)(pa_simple *, int *);
+
 pa_simple *pa_simple_new(const char *server, const char *name, int direction, const char *device,
-                         const char *streamName, const SampleSpec *spec, const void *map, const void *attributes,
-                         int *error)
+                         const char *streamName, const SampleSpec *spec, const void *map,
+                         const void *attributes, int *error)
 {
-    static pa_simple *(*real)(const char *, const char *, int, const char *, const char *, const SampleSpec *,
-                              const void *, const void *, int *);
+    static NewFunction real;
     if (!real)
-        real = (pa_simple * (*)(const char *, const char *, int, const char *, const char *, const SampleSpec *,
-                                const void *, const void *, int *)) dlsym(RTLD_NEXT, "pa_simple_new");
+        real = (NewFunction)dlsym(RTLD_NEXT, "pa_simple_new");
     /* 8-bit formats come first in the enumeration, then 16-bit, then 32-bit ones */
     int sampleBytes = spec->format <= 2 ? 1 : spec->format <= 4 ? 2 : 4;
     bytesPerSecond = (double)spec->rate * spec->channels * sampleBytes;
@@ -106,22 +111,21 @@ pa_simple *pa_simple_new(const char *server, const char *name, int direction, co
 
 int pa_simple_write(pa_simple *stream, const void *data, size_t bytes, int *error)
 {
-    static int (*real)(pa_simple *, const void *, size_t, int *);
-    static uint64_t (*latency)(pa_simple *, int *);
+    static WriteFunction real;
+    static LatencyFunction latency;
     static long writes, written;
     if (!real) {
-        real = (int (*)(pa_simple *, const void *, size_t, int *))dlsym(RTLD_NEXT, "pa_simple_write");
-        latency = (uint64_t(*)(pa_simple *, int *))dlsym(RTLD_DEFAULT, "pa_simple_get_latency");
+        real = (WriteFunction)dlsym(RTLD_NEXT, "pa_simple_write");
+        latency = (LatencyFunction)dlsym(RTLD_DEFAULT, "pa_simple_get_latency");
     }
     if (writes % writesPerLine == 0)
         logLine("write", now(), written);
     int result = real(stream, data, bytes, error);
     written += (long)bytes;
     if (writes++ == timedWrite && latency && bytesPerSecond > 0) {
-        double returned = now();
         int latencyError;
-        uint64_t us = latency(stream, &latencyError);
-        logLine("heard", returned - written / bytesPerSecond + us * 1e-6, (long)us);
+        uint64_t us = latency(stream, &latencyError); /* as of the moment it returns */
+        logLine("heard", now() - written / bytesPerSecond + us * 1e-6, (long)us);
     }
     return result;
 }
