@@ -271,11 +271,12 @@ settlesAsleep() {
     return 1
 }
 
-DEMO_PULSE_LATENCY_MS=60 # the output latency the demo asks of PulseAudio
+DEMO_PULSE_LATENCY_MS=80 # the output latency the demo asks of PulseAudio
 
-# startPulse: a private PulseAudio server on a null sink, logging at debug level to pulse.log; the script's
-# clients (the demo, pactl, pacat) reach it and no other. A root user gets a warning from the server and no
-# refusal; HOME and the runtime directory are private so that nothing is written outside the test.
+# startPulse: a private PulseAudio server on a null sink kept running (keepSinkRunning), logging at debug
+# level to pulse.log; the script's clients (the demo, pactl, pacat) reach it and no other. A root user gets a
+# warning from the server and no refusal; HOME and the runtime directory are private so that nothing is
+# written outside the test.
 startPulse() {
     local dir="$E2E_TMP/pulse"
     mkdir -p "$dir/home" "$dir/run"
@@ -287,7 +288,10 @@ startPulse() {
     SERVICE_PIDS="$SERVICE_PIDS $!"
     local i
     for i in $(seq 1 $((HANG_LIMIT * 10))); do
-        pactl info >/dev/null 2>&1 && return 0
+        if pactl info >/dev/null 2>&1; then
+            keepSinkRunning "$DEMO_PULSE_LATENCY_MS"
+            return 0
+        fi
         sleep 0.1
     done
     echo "the PulseAudio server did not start"

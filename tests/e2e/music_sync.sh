@@ -8,7 +8,6 @@ startX
 useMadeData
 buildSyncShim
 startPulse
-keepSinkRunning "$DEMO_PULSE_LATENCY_MS"
 log="$E2E_TMP/sync.log"
 maxAheadMs=45
 maxBehindMs=100

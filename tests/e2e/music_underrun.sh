@@ -9,7 +9,6 @@ startX
 useMadeData
 buildSyncShim
 startPulse
-keepSinkRunning "$DEMO_PULSE_LATENCY_MS"
 stallSeconds=0.25
 log="$E2E_TMP/sync.log"
 endDemoMs=57000                   # past the end of the cube grid

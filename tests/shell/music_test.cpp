@@ -11,7 +11,7 @@ struct EnvironmentDefault {
 
 const EnvironmentDefault defaults[] = {
     {"MM_FRAGSIZE", "16"},        // libmikmod's fragment size
-    {"PULSE_LATENCY_MSEC", "60"}, // the output latency asked of PulseAudio
+    {"PULSE_LATENCY_MSEC", "80"}, // the output latency asked of PulseAudio
 };
 
 TEST(Music, SetsTheLibrariesEnvironment)
