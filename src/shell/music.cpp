@@ -17,8 +17,9 @@ const long quickUpdateNs =
     1000000; // an update this fast wrote nothing to a device: the driver mixes by itself
 const timespec pollInterval = {0, 10000000};
 // PulseAudio's client library reads this when a stream opens, as libmikmod's driver asks for no buffer size
-// of its own: without it the server keeps 250 ms of sound for the stream, with it 80 ms in all (the
-// server's share in the sink counted), which the music process refills in time with every core busy.
+// of its own: without it the stream gets 250 ms and plays only once 125 ms are queued; with it 80 ms in all,
+// the sink's share counted, and it plays from the driver's second fragment on (40 ms), while the rest keeps
+// the music fed with every core busy.
 const char *const pulseLatencyMs = "80";
 
 void startMusic()

@@ -26,7 +26,7 @@ typedef struct {
     int format;
     uint32_t rate;
     uint8_t channels;
-} SampleSpec; /* pa_sample_spec */
+} SampleFormat; /* the sample description libpulse takes */
 
 enum { loggedFirstSwaps = 100, writesPerLine = 100, timedWrite = 44 /* about a second of sound */ };
 
@@ -92,21 +92,21 @@ void glXSwapBuffers(void *display, unsigned long drawable)
 static double bytesPerSecond;
 
 typedef pa_simple *(*NewFunction)(const char *, const char *, int, const char *, const char *,
-                                  const SampleSpec *, const void *, const void *, int *);
+                                  const SampleFormat *, const void *, const void *, int *);
 typedef int (*WriteFunction)(pa_simple *, const void *, size_t, int *);
 typedef uint64_t (*LatencyFunction)(pa_simple *, int *);
 
 pa_simple *pa_simple_new(const char *server, const char *name, int direction, const char *device,
-                         const char *streamName, const SampleSpec *spec, const void *map,
+                         const char *streamName, const SampleFormat *sample, const void *map,
                          const void *attributes, int *error)
 {
     static NewFunction real;
     if (!real)
         real = (NewFunction)dlsym(RTLD_NEXT, "pa_simple_new");
     /* 8-bit formats come first in the enumeration, then 16-bit, then 32-bit ones */
-    int sampleBytes = spec->format <= 2 ? 1 : spec->format <= 4 ? 2 : 4;
-    bytesPerSecond = (double)spec->rate * spec->channels * sampleBytes;
-    return real(server, name, direction, device, streamName, spec, map, attributes, error);
+    int sampleBytes = sample->format <= 2 ? 1 : sample->format <= 4 ? 2 : 4;
+    bytesPerSecond = (double)sample->rate * sample->channels * sampleBytes;
+    return real(server, name, direction, device, streamName, sample, map, attributes, error);
 }
 
 int pa_simple_write(pa_simple *stream, const void *data, size_t bytes, int *error)
