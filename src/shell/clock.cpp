@@ -7,7 +7,9 @@ const double wallToDemo = 0.985; // demo time runs at 98.5 percent of wall time
 const int msPerPattern = 5370;   // demo milliseconds per pattern of the module
 const int msPerRow = 83;         // demo milliseconds per row; row 64 gets only the last 58 ms
 
-int clockStartSec = 0;
+bool clockStarted = false;
+long clockStartSec = 0;
+long clockStartUsec = 0;
 int demoTimeMs = 0;
 int demoPattern = 0;
 int demoRow = 0;
@@ -22,10 +24,14 @@ void setDemoTime(int ms)
 
 void updateClockAt(long sec, long usec)
 {
-    // Only the whole second of the first reading is kept, so the first frame lands below 985 ms.
-    if (clockStartSec == 0)
-        clockStartSec = (int)sec;
-    double elapsedMs = (double)(int)(sec - clockStartSec) * 1000.0 + usec * 0.001;
+    // The whole first reading is kept, so the first frame is at demo time 0 and the picture starts with the
+    // music; a flag marks it taken, since any second, 0 included, can be the first.
+    if (!clockStarted) {
+        clockStartSec = sec;
+        clockStartUsec = usec;
+        clockStarted = true;
+    }
+    double elapsedMs = (double)(int)(sec - clockStartSec) * 1000.0 + (usec - clockStartUsec) * 0.001;
     setDemoTime((int)(elapsedMs * wallToDemo));
 }
 

@@ -1,10 +1,12 @@
 // The demo clock: wall time slowed to 98.5 percent, and the music position estimated from it.
 #pragma once
 
-extern int clockStartSec; // whole seconds of the first reading; 0 until the first update
-extern int demoTimeMs;    // demo milliseconds since the first frame
-extern int demoPattern;   // demoTimeMs / 5370
-extern int demoRow;       // (demoTimeMs mod 5370) / 83, from 0 to 64
+extern bool clockStarted;   // the first reading has been taken
+extern long clockStartSec;  // the first reading, whole seconds
+extern long clockStartUsec; // and its microseconds
+extern int demoTimeMs;      // demo milliseconds since the first frame
+extern int demoPattern;     // demoTimeMs / 5370
+extern int demoRow;         // (demoTimeMs mod 5370) / 83, from 0 to 64
 
 // Reads the wall clock and recomputes the three outputs; called once at the start of every frame.
 void updateClock();

@@ -16,10 +16,16 @@ const int moduleVolume = 100; // of the library's 0 to 128, set once the module 
 const long quickUpdateNs =
     1000000; // an update this fast wrote nothing to a device: the driver mixes by itself
 const timespec pollInterval = {0, 10000000};
+// PulseAudio's client library reads this when a stream opens, as libmikmod's driver asks for no buffer size
+// of its own: without it the stream gets 250 ms and plays only once 125 ms are queued; with it 80 ms in all,
+// the sink's share counted, and it plays from the driver's second fragment on (40 ms), while the rest keeps
+// the music fed with every core busy.
+const char *const pulseLatencyMs = "80";
 
 void startMusic()
 {
     setenv("MM_FRAGSIZE", "16", 0);
+    setenv("PULSE_LATENCY_MSEC", pulseLatencyMs, 0);
     MikMod_RegisterAllDrivers();
     MikMod_RegisterLoader(&load_xm);
     md_mixfreq = musicMixFrequency;

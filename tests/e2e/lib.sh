@@ -19,11 +19,16 @@ XVFB_PID=""
 DEMO_PID=""
 DEMO_STATUS=""
 MUSIC_PID=""
+SERVICE_PIDS="" # other processes a script started, ended with it
 FAILURES=0
 
 cleanup() {
     for pid in $DEMO_PID $MUSIC_PID; do
         kill -KILL "$pid" 2>/dev/null
+    done
+    for pid in $SERVICE_PIDS; do
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
     done
     if [ -n "$XVFB_PID" ]; then
         kill "$XVFB_PID" 2>/dev/null
@@ -264,4 +269,88 @@ settlesAsleep() {
         sleep 0.1
     done
     return 1
+}
+
+DEMO_PULSE_LATENCY_MS=80 # the output latency the demo asks of PulseAudio
+
+# startPulse: a private PulseAudio server on a null sink kept running (keepSinkRunning), logging at debug
+# level to pulse.log; the script's clients (the demo, pactl, pacat) reach it and no other. A root user gets a
+# warning from the server and no refusal; HOME and the runtime directory are private so that nothing is
+# written outside the test.
+startPulse() {
+    local dir="$E2E_TMP/pulse"
+    mkdir -p "$dir/home" "$dir/run"
+    chmod 700 "$dir/run"
+    export HOME="$dir/home" XDG_RUNTIME_DIR="$dir/run" PULSE_SERVER="unix:$dir/native"
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --log-target=stderr --log-time=1 -vvvv \
+        -L "module-null-sink sink_name=listener" \
+        -L "module-native-protocol-unix socket=$dir/native auth-anonymous=1" >"$E2E_TMP/pulse.log" 2>&1 &
+    SERVICE_PIDS="$SERVICE_PIDS $!"
+    local i
+    for i in $(seq 1 $((HANG_LIMIT * 10))); do
+        if pactl info >/dev/null 2>&1; then
+            keepSinkRunning "$DEMO_PULSE_LATENCY_MS"
+            return 0
+        fi
+        sleep 0.1
+    done
+    echo "the PulseAudio server did not start"
+    tail -n 20 "$E2E_TMP/pulse.log"
+    exit 1
+}
+
+# keepSinkRunning MS: a silent stream that asks for MS of latency (the demo's own, so that the sink runs as
+# it would for the demo alone). An idle null sink renders two seconds ahead and can take back only its
+# current latency when a stream joins, so the first stream would start behind up to two seconds of old
+# silence; kept running, it renders in short blocks as a sound card's sink does. Returns once the old
+# silence has played.
+keepSinkRunning() {
+    pacat --raw --format=s16le --rate=44100 --channels=2 --latency-msec="$1" --stream-name=silence \
+        /dev/zero >/dev/null 2>&1 &
+    SERVICE_PIDS="$SERVICE_PIDS $!"
+    local i latency=""
+    for i in $(seq 1 $((HANG_LIMIT * 10))); do
+        if [ -n "$(pactl list sink-inputs short 2>/dev/null)" ]; then
+            latency=$(pactl list sinks | awk '$1 == "Latency:" {print $2}')
+            [ "$latency" -le $(($1 * 1000)) ] && return 0
+        fi
+        sleep 0.1
+    done
+    echo "the null sink does not settle (latency $latency us)"
+    exit 1
+}
+
+# streamLatencyMs NAME: the latency the server reports for the playback stream NAME, its buffer and the
+# sink's together, in whole milliseconds rounded up; empty without such a stream.
+streamLatencyMs() {
+    pactl list sink-inputs | awk -v name="media.name = \"$1\"" '
+        /^Sink Input #/ {buffer = 0; sink = 0}
+        $1 == "Buffer" && $2 == "Latency:" {buffer = $3}
+        $1 == "Sink" && $2 == "Latency:" {sink = $3}
+        index($0, name) {print int((buffer + sink + 999) / 1000)}'
+}
+
+# buildSyncShim: SYNC_SHIM, the preloaded logger of swaps and sound writes (sync_shim.c), and
+# SYNC_DEMO_TIME, the address of the demo time in the binary, for it to read.
+buildSyncShim() {
+    SYNC_SHIM="$E2E_TMP/sync_shim.so"
+    cc -O1 -shared -fPIC -o "$SYNC_SHIM" "$GLIM_SOURCE_DIR/tests/e2e/sync_shim.c" -ldl || {
+        echo "cannot build the sync shim"
+        exit 1
+    }
+    SYNC_DEMO_TIME=$(nm "$GLIM_BIN" | awk '$3 == "demoTimeMs" {print $1}')
+    [ -n "$SYNC_DEMO_TIME" ] || {
+        echo "no demoTimeMs in the symbols of $GLIM_BIN"
+        exit 1
+    }
+}
+
+# startLoggedDemo LOG [ARGS...]: startDemo with the sync shim preloaded, logging to LOG. The sanitizers'
+# runtime must come first among the libraries unless told that a preloaded one is meant.
+startLoggedDemo() {
+    local log=$1
+    shift
+    : >"$log"
+    GLIM_SYNC_LOG=$log GLIM_SYNC_DEMO_TIME=$SYNC_DEMO_TIME LD_PRELOAD=$SYNC_SHIM \
+        ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}verify_asan_link_order=0" startDemo "$@"
 }

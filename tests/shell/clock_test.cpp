@@ -13,41 +13,55 @@ struct ClockCase {
     int row;
 };
 
+// Elapsed wall time, counted from the first reading, gives the same demo time wherever in its second the
+// first reading falls.
 TEST(Clock, DemoTimePatternAndRowFromWallTime)
 {
     const ClockCase cases[] = {
-        {0, 0, 0, 0, 0},          // a first reading on a whole second starts at 0
+        {0, 0, 0, 0, 0},          // the first frame is at 0
         {3, 500000, 3447, 0, 41}, // 3.5 s of wall time
-        {0, 999999, 984, 0, 11},  // the largest first-frame time
+        {0, 999999, 984, 0, 11},  // just under a second
         {5, 451269, 5369, 0, 64}, // the last row of a pattern lasts 58 ms
         {5, 451800, 5370, 1, 0},  // the next pattern starts at 5370
         {-2, 0, -1970, 0, -23},   // a clock set back gives negative time, truncated toward zero
         {-6, 0, -5910, -1, -6},
     };
-    for (const ClockCase &c : cases) {
-        clockStartSec = 0;
-        updateClockAt(startSec, 0);
-        updateClockAt(startSec + c.secAfter, c.usec);
-        EXPECT_EQ(demoTimeMs, c.timeMs) << c.secAfter << " s " << c.usec << " us";
-        EXPECT_EQ(demoPattern, c.pattern) << c.timeMs;
-        EXPECT_EQ(demoRow, c.row) << c.timeMs;
+    const long firstUsecs[] = {0, 1, 250000, 500000, 999999};
+    for (long firstUsec : firstUsecs) {
+        for (const ClockCase &c : cases) {
+            clockStarted = false;
+            updateClockAt(startSec, firstUsec);
+            long usec = firstUsec + c.usec;
+            updateClockAt(startSec + c.secAfter + usec / 1000000, usec % 1000000);
+            SCOPED_TRACE(testing::Message() << "first reading at " << firstUsec << " us, then " << c.secAfter
+                                            << " s " << c.usec << " us later");
+            EXPECT_EQ(demoTimeMs, c.timeMs);
+            EXPECT_EQ(demoPattern, c.pattern);
+            EXPECT_EQ(demoRow, c.row);
+        }
     }
 }
 
-TEST(Clock, FirstReadingKeepsOnlyTheWholeSecond)
+TEST(Clock, FirstFrameIsAtZeroAndTheStartIsTakenOnce)
 {
-    clockStartSec = 0;
-    updateClockAt(startSec, 250000);
-    EXPECT_EQ(clockStartSec, (int)startSec);
-    EXPECT_EQ(demoTimeMs, 246); // 250 ms of the first second, scaled
-    updateClockAt(startSec + 1, 0);
-    EXPECT_EQ(clockStartSec, (int)startSec) << "the start is captured once";
-    EXPECT_EQ(demoTimeMs, 985);
+    // Second 0 is a reading like any other: the start is not taken again on the next frame.
+    const long firstSecs[] = {startSec, 0, 1};
+    for (long firstSec : firstSecs) {
+        clockStarted = false;
+        updateClockAt(firstSec, 250000);
+        EXPECT_EQ(demoTimeMs, 0) << firstSec;
+        EXPECT_TRUE(clockStarted);
+        EXPECT_EQ(clockStartSec, firstSec);
+        EXPECT_EQ(clockStartUsec, 250000);
+        updateClockAt(firstSec + 1, 250000);
+        EXPECT_EQ(clockStartSec, firstSec) << "the start is taken once";
+        EXPECT_EQ(demoTimeMs, 985) << firstSec;
+    }
 }
 
 TEST(Clock, OutputsStayZeroBeforeTheFirstUpdate)
 {
-    EXPECT_EQ(clockStartSec, 0);
+    EXPECT_FALSE(clockStarted);
     EXPECT_EQ(demoTimeMs, 0);
     EXPECT_EQ(demoPattern, 0);
     EXPECT_EQ(demoRow, 0);
