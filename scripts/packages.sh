@@ -4,6 +4,9 @@
 GLIM_RUN_PACKAGES="build-essential cmake pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libegl-dev
  libegl-mesa0 libgl1-mesa-dri libmikmod-dev libfreetype-dev libpng-dev fonts-dejavu-core x11-utils"
 GLIM_TEST_PACKAGES="libgtest-dev libopenmpt-dev libxmp-dev xvfb xdotool strace ffmpeg libx11-dev procps"
+# The web page's build and its tests in a real browser (node and npm come with the machine, not from Debian).
+GLIM_WEB_PACKAGES="emscripten ffmpeg python3"
+GLIM_WEB_TEST_PACKAGES="chromium"
 
 # Prints the packages of the given list that are not installed.
 glimMissingPackages()
@@ -34,4 +37,18 @@ glimEnsurePackages()
         echo "  sudo apt-get install -y$missing"
         return 1
     fi
+}
+
+# Builds the web page into build-web/site/ from the host build's tools (glim-data, glim-web-music); the
+# fault build beside it only when asked (glimBuildSite faults).
+glimBuildSite()
+{
+    [ -f build/CMakeCache.txt ] || cmake -S . -B build -DGLIM_TESTS=OFF >/dev/null
+    cmake --build build -j"$(nproc)" --target glim-data glim-web-music >/dev/null
+    # emcc's JavaScript optimizer needs Debian's node modules.
+    export NODE_PATH=/usr/share/nodejs
+    if [ ! -f build-web/CMakeCache.txt ]; then
+        emcmake cmake -S . -B build-web -DGLIM_HOST_BUILD="$PWD/build" 2>&1 >/dev/null | grep -v '^configure:' >&2 || true
+    fi
+    cmake --build build-web -j"$(nproc)" --target glim glim-site ${1:+glim-faults} >/dev/null
 }

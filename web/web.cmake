@@ -19,7 +19,7 @@ add_library(glimcore STATIC ${GLIM_SOURCES})
 target_include_directories(glimcore PUBLIC src)
 
 # The same code with three faults that the browser tests must catch, switched on by the page's query.
-add_library(glimcorefaults STATIC ${GLIM_SOURCES})
+add_library(glimcorefaults STATIC EXCLUDE_FROM_ALL ${GLIM_SOURCES})
 target_include_directories(glimcorefaults PUBLIC src)
 target_compile_options(glimcorefaults PRIVATE -include ${CMAKE_SOURCE_DIR}/web/faults.h)
 
@@ -64,7 +64,7 @@ foreach(variant glim glim-faults)
     set_property(TARGET ${variant} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/emulation.js)
 endforeach()
 set_target_properties(glim PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${GLIM_SITE})
-set_target_properties(glim-faults PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${GLIM_FAULT_SITE})
+set_target_properties(glim-faults PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${GLIM_FAULT_SITE} EXCLUDE_FROM_ALL ON)
 target_link_libraries(glim PRIVATE glimcore)
 target_link_libraries(glim-faults PRIVATE glimcorefaults)
 target_sources(glim-faults PRIVATE web/faults.cpp)

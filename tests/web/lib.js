@@ -36,12 +36,15 @@ function serve(dir) {
     });
 }
 
-// As root Chromium refuses to start without --no-sandbox; anyone else keeps the sandbox.
-function launch(extraArgs) {
+// As root Chromium refuses to start without --no-sandbox; anyone else keeps the sandbox. Sound starts
+// without a gesture unless the test asks for the browser's default policy.
+function launch(options) {
     const args = ['--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-                  '--window-size=640,480', '--autoplay-policy=no-user-gesture-required',
-                  '--disable-background-timer-throttling', '--disable-renderer-backgrounding']
-        .concat(extraArgs || []);
+                  '--window-size=640,480', '--disable-background-timer-throttling',
+                  '--disable-renderer-backgrounding'];
+    if (!(options && options.gestureForSound)) {
+        args.push('--autoplay-policy=no-user-gesture-required');
+    }
     if (process.getuid && process.getuid() === 0) {
         args.push('--no-sandbox');
     }
