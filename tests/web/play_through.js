@@ -1,0 +1,40 @@
+// The whole demo through the test interface at a low rate, past the last window into the end titles:
+// no console error, and no GL error after any frame (the shell reports those on the console).
+'use strict';
+
+const path = require('path');
+const lib = require('./lib');
+
+const seconds = 190; // the last window closes at 181 s of demo time, 184 s of wall time
+const fps = 2;
+
+(async function () {
+    const site = await lib.serve(path.join(lib.webBuild, 'site'));
+    const browser = await lib.launch();
+    let errors = [];
+    try {
+        const { page, messages } = await lib.openPage(browser, site.url + 'index.html?at=' + seconds + '&fps=' + fps);
+        await page.waitForFunction('window.glimFrameDone === true', { timeout: 0, polling: 200 });
+        const last = await page.evaluate('window.glim.lastFrameMs');
+        const expected = Math.trunc(seconds * fps * 1000 / fps * 0.985);
+        if (last !== expected) {
+            errors.push('the last frame was drawn at ' + last + ' ms, not ' + expected);
+        }
+        errors = errors.concat(messages.filter(function (m) { return m.type === 'error'; })
+            .map(function (m) { return 'console error: ' + m.text; }));
+        console.log(messages.length + ' console messages, ' + (seconds * fps + 1) + ' frames');
+    } finally {
+        await browser.close();
+        site.close();
+    }
+    for (const error of errors) {
+        console.log('FAIL: ' + error);
+    }
+    if (errors.length) {
+        process.exit(1);
+    }
+    console.log('ok');
+})().catch(function (error) {
+    console.error(error);
+    process.exit(1);
+});
