@@ -19,7 +19,8 @@ glimMissingPackages()
     echo "$missing"
 }
 
-# Installs what is missing when root; otherwise prints the one line to run and fails.
+# Installs what is missing when root, with the apt options given after the list; otherwise prints the one
+# line to run and fails.
 glimEnsurePackages()
 {
     local missing
@@ -31,10 +32,10 @@ glimEnsurePackages()
             apt-get update -q >/dev/null
             export GLIM_APT_UPDATED=1
         fi
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing >/dev/null
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -q ${2:-} $missing >/dev/null
     else
         echo "Some packages are missing. Install them with:"
-        echo "  sudo apt-get install -y$missing"
+        echo "  sudo apt-get install -y ${2:+$2 }$missing"
         return 1
     fi
 }

@@ -54,6 +54,14 @@
         return seconds;
     }
 
+    // The music's second pass repeats for ever from the frame where the mixer's output settles into it.
+    function setLoop(source, loop) {
+        source.loop = true;
+        source.loopStart = exactSeconds(loop.loopStart, loop.rate);
+        source.loopEnd = exactSeconds(loop.loopEnd, loop.rate);
+    }
+    glim.setLoop = setLoop;
+
     function sizeCanvas() {
         const ratio = window.devicePixelRatio || 1;
         const width = Math.max(1, Math.round(canvas.clientWidth * ratio));
@@ -148,9 +156,7 @@
         }
         const source = audio.context.createBufferSource();
         source.buffer = audio.buffer;
-        source.loop = true;
-        source.loopStart = exactSeconds(audio.loop.loopStart, audio.loop.rate);
-        source.loopEnd = exactSeconds(audio.loop.loopEnd, audio.loop.rate);
+        setLoop(source, audio.loop);
         source.connect(audio.context.destination);
         glim.startTime = audio.context.currentTime + startLeadSeconds;
         source.start(glim.startTime);

@@ -82,6 +82,15 @@ EMSCRIPTEN_KEEPALIVE void glimReshape(int width, int height)
     glViewport(0, 0, width, height);
 }
 
+// Frame n of a run at fps, waited for: reading a pixel back makes the browser finish the frame, so that
+// the bench times the drawing and not only the queueing of it.
+EMSCRIPTEN_KEEPALIVE void glimBenchFrame(int n, double fps)
+{
+    drawDemoFrame(frameDemoTime(n, fps));
+    unsigned char pixel[4];
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+}
+
 // Frames first to last of a run at fps frames per second of wall time, as the capture tool draws them,
 // each checked for GL errors.
 EMSCRIPTEN_KEEPALIVE void glimDrawFrames(int first, int last, double fps)
