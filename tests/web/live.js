@@ -125,6 +125,29 @@ function state(page) {
         assert.ok(s.lastFrameMs < 2000, 'the second run starts at the beginning: ' + s.lastFrameMs);
         assert.strictEqual(s.audioState, 'running');
         assert.deepStrictEqual(errors, []);
+        await page.close();
+
+        // Without its music (the file cannot be had) the demo runs on the page's clock, in silence.
+        const silent = await browser.newPage();
+        await silent.setRequestInterception(true);
+        silent.on('request', function (request) {
+            if (request.url().endsWith('/music.mp3')) {
+                request.abort();
+            } else {
+                request.continue();
+            }
+        });
+        await silent.goto(site.url);
+        await silent.waitForFunction(
+            'document.getElementById("notice-text").textContent.startsWith("Click or press a key")');
+        await silent.click('#notice');
+        await silent.waitForFunction('window.glim.clock === "page" && window.glim.lastFrameMs > 0');
+        const first = await state(silent);
+        await sleep(1000);
+        s = await state(silent);
+        assert.strictEqual(s.playing, false);
+        assert.ok(s.lastFrameMs > first.lastFrameMs + 500, 'the picture runs alone: ' + first.lastFrameMs +
+                  ' then ' + s.lastFrameMs);
         console.log('ok');
     } finally {
         await browser.close();

@@ -1,9 +1,13 @@
 // The whole demo through the test interface at a low rate, past the last window into the end titles:
-// no console error, and no GL error after any frame (the shell reports those on the console).
+// no console error, and no GL error after any frame (the shell reports those on the console). And the
+// site is small enough to transfer.
 'use strict';
 
+const fs = require('fs');
 const path = require('path');
 const lib = require('./lib');
+
+const siteLimitBytes = 8000000;
 
 const seconds = 190; // the last window closes at 181 s of demo time, 184 s of wall time
 const fps = 2;
@@ -26,6 +30,14 @@ const fps = 2;
     } finally {
         await browser.close();
         site.close();
+    }
+    const siteDir = path.join(lib.webBuild, 'site');
+    const siteBytes = fs.readdirSync(siteDir).reduce(function (sum, name) {
+        return sum + fs.statSync(path.join(siteDir, name)).size;
+    }, 0);
+    console.log('the site: ' + siteBytes + ' bytes');
+    if (siteBytes > siteLimitBytes) {
+        errors.push('the site holds ' + siteBytes + ' bytes, more than ' + siteLimitBytes);
     }
     for (const error of errors) {
         console.log('FAIL: ' + error);
