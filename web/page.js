@@ -6,10 +6,12 @@
 
 (function () {
     const params = new URLSearchParams(location.search);
+    const holdFrames = params.has('at'); // the test interface draws its frames and then holds the last
     const notice = document.getElementById('notice');
     const noticeText = document.getElementById('notice-text');
     const musicRate = 22050; // the desktop's mixing rate: the loop points are frames at this rate
     const startLeadSeconds = 0.05; // the first sample is scheduled this far ahead, so none is cut
+    const resumeWaitMs = 1000;
 
     // What the tests look at: the program, the music and the demo time of the last frame drawn.
     const glim = { module: null, audio: null, source: null, startTime: 0, lastFrameMs: -1,
@@ -80,6 +82,13 @@
     function loadProgram(script) {
         const fresh = document.createElement('canvas');
         fresh.id = 'canvas';
+        if (holdFrames) {
+            // A frame held on screen must outlive the compositor's use of it, or the page may go blank.
+            const getContext = fresh.getContext.bind(fresh);
+            fresh.getContext = function (type, attributes) {
+                return getContext(type, Object.assign({}, attributes, { preserveDrawingBuffer: true }));
+            };
+        }
         canvas.replaceWith(fresh);
         canvas = fresh;
         return new Promise(function (resolve, reject) {
@@ -146,8 +155,11 @@
         if (!audio) {
             return false;
         }
+        // A context with no output to open may never settle its resume: a second is plenty for one that can.
         try {
-            await audio.context.resume();
+            await Promise.race([audio.context.resume(), new Promise(function (resolve) {
+                setTimeout(resolve, resumeWaitMs);
+            })]);
         } catch (error) {
             return false;
         }
@@ -170,8 +182,21 @@
         }
         glim.running = true;
         await ready;
+        if (!ready) {
+            glim.running = false;
+            return;
+        }
         notice.hidden = true;
-        glim.clock = (await startMusic()) ? 'audio' : 'page';
+        const withMusic = await startMusic();
+        // Escape while the sound was being started has ended this run already.
+        if (!glim.running) {
+            if (glim.source) {
+                glim.source.stop();
+                glim.source = null;
+            }
+            return;
+        }
+        glim.clock = withMusic ? 'audio' : 'page';
         pageStart = performance.now();
         glim.module._glimStart();
     }
@@ -233,8 +258,13 @@
                 if (nextFrame <= last) {
                     setTimeout(slice, 0);
                 } else {
-                    window.glimFrameDone = true;
-                    resolve();
+                    // Done once the last frame has reached the screen: two animation frames on.
+                    requestAnimationFrame(function () {
+                        requestAnimationFrame(function () {
+                            window.glimFrameDone = true;
+                            resolve();
+                        });
+                    });
                 }
             };
             slice();
@@ -255,7 +285,14 @@
     }
 
     ready = Promise.all([loadProgram('glim.js'), loadMusic().then(function (audio) { glim.audio = audio; })])
-        .then(function () { noticeText.textContent = 'Click or press a key to start.'; });
+        .then(function () {
+            noticeText.textContent = 'Click or press a key to start.';
+        }, function (error) {
+            // Without WebGL, say, there is nothing to start.
+            ready = null;
+            noticeText.textContent = 'The demo cannot run in this browser (' + error + ').';
+            console.error(error);
+        });
     notice.addEventListener('click', start);
     window.addEventListener('keydown', onKey);
 })();

@@ -50,7 +50,7 @@ async function pageDifferences(browser, url, allFrames, fault) {
         differences.push(Object.assign({ ms: frame.ms }, lib.compareFrames(shot, frame.picture)));
         if (process.env.GLIM_WEB_SHOTS) {
             fs.writeFileSync(path.join(process.env.GLIM_WEB_SHOTS, (fault || 'web') + '-' + frame.ms + '.png'),
-                             await (await page.$('canvas')).screenshot({ type: 'png' }));
+                             await (await page.$('canvas')).screenshot({ type: 'png', captureBeyondViewport: false }));
         }
     }
     await page.close();
@@ -73,47 +73,30 @@ const faultFrames = {
     texture: [10000, 22500, 100000],
 };
 
-(async function () {
+lib.runCheck(lib.webBuild, {}, async function (url, browser) {
     const frames = desktopFrames();
     assert.strictEqual(frames.length, 13, 'thirteen golden instants');
-    const site = await lib.serve(path.join(lib.webBuild, 'site'));
-    const faultSite = await lib.serve(path.join(lib.webBuild, 'fault-site'));
-    const browser = await lib.launch();
-    let failed = false;
-    try {
-        const honest = await pageDifferences(browser, site.url, frames, null);
-        report('the page against the desktop', honest.differences);
-        for (const d of honest.differences) {
-            if (!lib.withinBounds(d)) {
-                console.log('FAIL: the frame at ' + d.ms + ' ms is out of bounds');
-                failed = true;
+    const failures = [];
+    const honest = await pageDifferences(browser, url + 'site/', frames, null);
+    report('the page against the desktop', honest.differences);
+    for (const d of honest.differences) {
+        if (!lib.withinBounds(d)) {
+            failures.push('the frame at ' + d.ms + ' ms is out of bounds');
+        }
+    }
+    for (const error of honest.errors) {
+        failures.push('console error: ' + error.text);
+    }
+    for (const fault of Object.keys(faultFrames)) {
+        const run = await pageDifferences(browser, url + 'fault-site/', frames, fault);
+        report('with the fault "' + fault + '"', run.differences);
+        for (const ms of faultFrames[fault]) {
+            const d = run.differences.find(function (x) { return x.ms === ms; });
+            if (lib.withinBounds(d)) {
+                failures.push('the fault "' + fault + '" passes at ' + ms + ' ms');
             }
         }
-        for (const error of honest.errors) {
-            console.log('FAIL: console error: ' + error.text);
-            failed = true;
-        }
-        for (const fault of Object.keys(faultFrames)) {
-            const run = await pageDifferences(browser, faultSite.url, frames, fault);
-            report('with the fault "' + fault + '"', run.differences);
-            for (const ms of faultFrames[fault]) {
-                const d = run.differences.find(function (x) { return x.ms === ms; });
-                if (lib.withinBounds(d)) {
-                    console.log('FAIL: the fault "' + fault + '" passes at ' + ms + ' ms');
-                    failed = true;
-                }
-            }
-        }
-    } finally {
-        await browser.close();
-        site.close();
-        faultSite.close();
     }
-    if (failed) {
-        process.exit(1);
-    }
+    assert.deepStrictEqual(failures, []);
     console.log('ok');
-})().catch(function (error) {
-    console.error(error);
-    process.exit(1);
 });

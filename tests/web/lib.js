@@ -136,11 +136,40 @@ function withinBounds(difference) {
     return difference.mean <= frameBounds.mean && difference.within8 >= frameBounds.within8;
 }
 
-// The page's canvas as a viewer sees it: the composited picture of the element.
+// The page's canvas as a viewer sees it: the composited picture of the element, taken again until two
+// shots in a row agree, since on a loaded machine the compositor may not yet show the frame just drawn.
+// The shot stays within the viewport: capturing beyond it resizes the page, and with it the canvas.
 async function canvasShot(page) {
     const canvas = await page.$('canvas');
-    return readPng(Buffer.from(await canvas.screenshot({ type: 'png' })));
+    let shot = Buffer.from(await canvas.screenshot({ type: 'png', captureBeyondViewport: false }));
+    for (let attempt = 0; attempt < 20; attempt++) {
+        await new Promise(function (resolve) { setTimeout(resolve, 100); });
+        const again = Buffer.from(await canvas.screenshot({ type: 'png', captureBeyondViewport: false }));
+        if (again.equals(shot)) {
+            break;
+        }
+        shot = again;
+    }
+    return readPng(shot);
+}
+
+// Runs a check against a server on dir and a browser, closing both however it ends; a thrown error or a
+// failed assertion is printed and ends the process with status 1.
+function runCheck(dir, launchOptions, check) {
+    (async function () {
+        const site = await serve(dir);
+        const browser = await launch(launchOptions);
+        try {
+            await check(site.url, browser);
+        } finally {
+            await browser.close();
+            site.close();
+        }
+    })().catch(function (error) {
+        console.error(error);
+        process.exit(1);
+    });
 }
 
 module.exports = { sourceDir, webBuild, hostBuild, serve, launch, openPage, readPng, compareFrames,
-                   frameBounds, withinBounds, canvasShot };
+                   frameBounds, withinBounds, canvasShot, runCheck };

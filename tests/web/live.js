@@ -51,109 +51,99 @@ function state(page) {
     });
 }
 
-(async function () {
-    const site = await lib.serve(path.join(lib.webBuild, 'site'));
-    const browser = await lib.launch({ gestureForSound: true });
-    try {
-        const page = await browser.newPage();
-        await page.setViewport({ width: 640, height: 480, deviceScaleFactor: 1 });
-        const errors = [];
-        page.on('console', function (m) { if (m.type() === 'error') errors.push(m.text()); });
-        page.on('pageerror', function (e) { errors.push(String(e)); });
-        // Counts the requests for full screen, whether or not the headless browser grants them.
-        await page.evaluateOnNewDocument(function () {
-            window.fullscreenRequests = 0;
-            const request = Element.prototype.requestFullscreen;
-            Element.prototype.requestFullscreen = function () {
-                window.fullscreenRequests++;
-                return request.apply(this, arguments);
-            };
-        });
-        await page.goto(site.url);
-        assert.strictEqual(await page.title(), title);
-        await page.waitForFunction(
-            'document.getElementById("notice-text").textContent.startsWith("Click or press a key")');
-        let s = await state(page);
-        assert.strictEqual(s.running, false);
-        assert.strictEqual(s.lastFrameMs, -1, 'no frame before the gesture');
-        assert.strictEqual(s.audioState, 'suspended', 'no sound before the gesture');
+lib.runCheck(path.join(lib.webBuild, 'site'), { gestureForSound: true }, async function (url, browser) {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 640, height: 480, deviceScaleFactor: 1 });
+    const errors = [];
+    page.on('console', function (m) { if (m.type() === 'error') errors.push(m.text()); });
+    page.on('pageerror', function (e) { errors.push(String(e)); });
+    // Counts the requests for full screen, whether or not the headless browser grants them.
+    await page.evaluateOnNewDocument(function () {
+        window.fullscreenRequests = 0;
+        const request = Element.prototype.requestFullscreen;
+        Element.prototype.requestFullscreen = function () {
+            window.fullscreenRequests++;
+            return request.apply(this, arguments);
+        };
+    });
+    await page.goto(url);
+    assert.strictEqual(await page.title(), title);
+    await page.waitForFunction(
+        'document.getElementById("notice-text").textContent.startsWith("Click or press a key")');
+    let s = await state(page);
+    assert.strictEqual(s.running, false);
+    assert.strictEqual(s.lastFrameMs, -1, 'no frame before the gesture');
+    assert.strictEqual(s.audioState, 'suspended', 'no sound before the gesture');
 
-        await page.click('#notice');
-        await page.waitForFunction('window.glim.clock === "audio" && window.glim.lastFrameMs > 200');
-        s = await state(page);
-        assert.strictEqual(s.audioState, 'running');
-        assert.ok(s.playing);
-        const before = s;
-        await sleep(1000);
-        s = await state(page);
-        assert.ok(s.lastFrameMs > before.lastFrameMs + 500, 'the picture advances: ' +
-                  before.lastFrameMs + ' then ' + s.lastFrameMs);
-        assert.ok(s.audioTime > before.audioTime + 0.5, 'the music plays');
+    await page.click('#notice');
+    await page.waitForFunction('window.glim.clock === "audio" && window.glim.lastFrameMs > 200');
+    s = await state(page);
+    assert.strictEqual(s.audioState, 'running');
+    assert.ok(s.playing);
+    const before = s;
+    await sleep(1000);
+    s = await state(page);
+    assert.ok(s.lastFrameMs > before.lastFrameMs + 500, 'the picture advances: ' +
+              before.lastFrameMs + ' then ' + s.lastFrameMs);
+    assert.ok(s.audioTime > before.audioTime + 0.5, 'the music plays');
 
-        console.log('output latency ' + await page.evaluate('window.glim.audio.context.outputLatency') +
-                    ' s, base latency ' + await page.evaluate('window.glim.audio.context.baseLatency') + ' s');
-        const differences = await clockDifferences(page, 30);
-        const worst = Math.max(...differences.map(Math.abs));
-        console.log('demo clock minus audio clock, demo ms: ' +
-                    differences.map(function (d) { return d.toFixed(1); }).join(' '));
-        assert.ok(worst <= clockBoundMs, 'the clocks agree within ' + clockBoundMs + ' ms, worst ' + worst);
+    console.log('output latency ' + await page.evaluate('window.glim.audio.context.outputLatency') +
+                ' s, base latency ' + await page.evaluate('window.glim.audio.context.baseLatency') + ' s');
+    const differences = await clockDifferences(page, 30);
+    const worst = Math.max(...differences.map(Math.abs));
+    console.log('demo clock minus audio clock, demo ms: ' +
+                differences.map(function (d) { return d.toFixed(1); }).join(' '));
+    assert.ok(worst <= clockBoundMs, 'the clocks agree within ' + clockBoundMs + ' ms, worst ' + worst);
 
-        await page.keyboard.press('Space');
-        await page.waitForFunction('window.fullscreenRequests > 0');
-        s = await state(page);
-        assert.strictEqual(s.running, true, 'space does not end the demo');
-        await page.evaluate(function () {
-            return document.fullscreenElement ? document.exitFullscreen() : null;
-        });
+    await page.keyboard.press('Space');
+    await page.waitForFunction('window.fullscreenRequests > 0');
+    s = await state(page);
+    assert.strictEqual(s.running, true, 'space does not end the demo');
+    await page.evaluate(function () {
+        return document.fullscreenElement ? document.exitFullscreen() : null;
+    });
 
-        await page.keyboard.press('Escape');
-        await page.waitForFunction('window.glim.ended === true');
-        const stopped = await state(page);
-        await sleep(500);
-        s = await state(page);
-        assert.strictEqual(s.playing, false, 'the music stopped');
-        assert.notStrictEqual(s.audioState, 'running');
-        assert.strictEqual(s.audioTime, stopped.audioTime, 'the audio clock stands still');
-        assert.strictEqual(s.lastFrameMs, stopped.lastFrameMs, 'the picture stands still');
-        assert.ok(/ended/.test(s.notice) && /start it again/.test(s.notice), 'the page says so: ' + s.notice);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction('window.glim.ended === true');
+    const stopped = await state(page);
+    await sleep(500);
+    s = await state(page);
+    assert.strictEqual(s.playing, false, 'the music stopped');
+    assert.notStrictEqual(s.audioState, 'running');
+    assert.strictEqual(s.audioTime, stopped.audioTime, 'the audio clock stands still');
+    assert.strictEqual(s.lastFrameMs, stopped.lastFrameMs, 'the picture stands still');
+    assert.ok(/ended/.test(s.notice) && /start it again/.test(s.notice), 'the page says so: ' + s.notice);
 
-        // Another run starts from demo time 0 with a fresh program.
-        await page.waitForFunction('window.glim.lastFrameMs === -1');
-        await page.click('#notice');
-        await page.waitForFunction('window.glim.clock === "audio" && window.glim.lastFrameMs >= 0');
-        s = await state(page);
-        assert.ok(s.lastFrameMs < 2000, 'the second run starts at the beginning: ' + s.lastFrameMs);
-        assert.strictEqual(s.audioState, 'running');
-        assert.deepStrictEqual(errors, []);
-        await page.close();
+    // Another run starts from demo time 0 with a fresh program.
+    await page.waitForFunction('window.glim.lastFrameMs === -1');
+    await page.click('#notice');
+    await page.waitForFunction('window.glim.clock === "audio" && window.glim.lastFrameMs >= 0');
+    s = await state(page);
+    assert.ok(s.lastFrameMs < 2000, 'the second run starts at the beginning: ' + s.lastFrameMs);
+    assert.strictEqual(s.audioState, 'running');
+    assert.deepStrictEqual(errors, []);
+    await page.close();
 
-        // Without its music (the file cannot be had) the demo runs on the page's clock, in silence.
-        const silent = await browser.newPage();
-        await silent.setRequestInterception(true);
-        silent.on('request', function (request) {
-            if (request.url().endsWith('/music.mp3')) {
-                request.abort();
-            } else {
-                request.continue();
-            }
-        });
-        await silent.goto(site.url);
-        await silent.waitForFunction(
-            'document.getElementById("notice-text").textContent.startsWith("Click or press a key")');
-        await silent.click('#notice');
-        await silent.waitForFunction('window.glim.clock === "page" && window.glim.lastFrameMs > 0');
-        const first = await state(silent);
-        await sleep(1000);
-        s = await state(silent);
-        assert.strictEqual(s.playing, false);
-        assert.ok(s.lastFrameMs > first.lastFrameMs + 500, 'the picture runs alone: ' + first.lastFrameMs +
-                  ' then ' + s.lastFrameMs);
-        console.log('ok');
-    } finally {
-        await browser.close();
-        site.close();
-    }
-})().catch(function (error) {
-    console.error(error);
-    process.exit(1);
+    // Without its music (the file cannot be had) the demo runs on the page's clock, in silence.
+    const silent = await browser.newPage();
+    await silent.setRequestInterception(true);
+    silent.on('request', function (request) {
+        if (request.url().endsWith('/music.mp3')) {
+            request.abort();
+        } else {
+            request.continue();
+        }
+    });
+    await silent.goto(url);
+    await silent.waitForFunction(
+        'document.getElementById("notice-text").textContent.startsWith("Click or press a key")');
+    await silent.click('#notice');
+    await silent.waitForFunction('window.glim.clock === "page" && window.glim.lastFrameMs > 0');
+    const first = await state(silent);
+    await sleep(1000);
+    s = await state(silent);
+    assert.strictEqual(s.playing, false);
+    assert.ok(s.lastFrameMs > first.lastFrameMs + 500, 'the picture runs alone: ' + first.lastFrameMs +
+              ' then ' + s.lastFrameMs);
+    console.log('ok');
 });

@@ -3,6 +3,7 @@
 // site is small enough to transfer.
 'use strict';
 
+const assert = require('assert');
 const fs = require('fs');
 const path = require('path');
 const lib = require('./lib');
@@ -12,25 +13,19 @@ const siteLimitBytes = 8000000;
 const seconds = 190; // the last window closes at 181 s of demo time, 184 s of wall time
 const fps = 2;
 
-(async function () {
-    const site = await lib.serve(path.join(lib.webBuild, 'site'));
-    const browser = await lib.launch();
-    let errors = [];
-    try {
-        const { page, messages } = await lib.openPage(browser, site.url + 'index.html?at=' + seconds + '&fps=' + fps);
-        await page.waitForFunction('window.glimFrameDone === true', { timeout: 0, polling: 200 });
-        const last = await page.evaluate('window.glim.lastFrameMs');
-        const expected = Math.trunc(seconds * fps * 1000 / fps * 0.985);
-        if (last !== expected) {
-            errors.push('the last frame was drawn at ' + last + ' ms, not ' + expected);
-        }
-        errors = errors.concat(messages.filter(function (m) { return m.type === 'error'; })
-            .map(function (m) { return 'console error: ' + m.text; }));
-        console.log(messages.length + ' console messages, ' + (seconds * fps + 1) + ' frames');
-    } finally {
-        await browser.close();
-        site.close();
+lib.runCheck(path.join(lib.webBuild, 'site'), {}, async function (url, browser) {
+    const errors = [];
+    const { page, messages } = await lib.openPage(browser, url + 'index.html?at=' + seconds + '&fps=' + fps);
+    await page.waitForFunction('window.glimFrameDone === true', { timeout: 0, polling: 200 });
+    const last = await page.evaluate('window.glim.lastFrameMs');
+    const expected = Math.trunc(seconds * fps * 1000 / fps * 0.985);
+    if (last !== expected) {
+        errors.push('the last frame was drawn at ' + last + ' ms, not ' + expected);
     }
+    for (const message of messages.filter(function (m) { return m.type === 'error'; })) {
+        errors.push('console error: ' + message.text);
+    }
+    console.log(messages.length + ' console messages, ' + (seconds * fps + 1) + ' frames');
     const siteDir = path.join(lib.webBuild, 'site');
     const siteBytes = fs.readdirSync(siteDir).reduce(function (sum, name) {
         return sum + fs.statSync(path.join(siteDir, name)).size;
@@ -39,14 +34,6 @@ const fps = 2;
     if (siteBytes > siteLimitBytes) {
         errors.push('the site holds ' + siteBytes + ' bytes, more than ' + siteLimitBytes);
     }
-    for (const error of errors) {
-        console.log('FAIL: ' + error);
-    }
-    if (errors.length) {
-        process.exit(1);
-    }
+    assert.deepStrictEqual(errors, []);
     console.log('ok');
-})().catch(function (error) {
-    console.error(error);
-    process.exit(1);
 });

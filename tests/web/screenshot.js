@@ -7,21 +7,10 @@ const fs = require('fs');
 const path = require('path');
 const lib = require('./lib');
 
-(async function () {
-    const seconds = Number(process.argv[2]);
-    const site = await lib.serve(path.join(lib.webBuild, 'site'));
-    const browser = await lib.launch();
-    try {
-        const page = await browser.newPage();
-        await page.setViewport({ width: 960, height: 540, deviceScaleFactor: 1 });
-        await page.goto(site.url + 'index.html?fps=10&at=' + seconds);
-        await page.waitForFunction('window.glimFrameDone === true', { timeout: 0 });
-        fs.writeFileSync(process.argv[3], await page.screenshot({ type: 'png' }));
-    } finally {
-        await browser.close();
-        site.close();
-    }
-})().catch(function (error) {
-    console.error(error);
-    process.exit(1);
+lib.runCheck(path.join(lib.webBuild, 'site'), {}, async function (url, browser) {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 960, height: 540, deviceScaleFactor: 1 });
+    await page.goto(url + 'index.html?fps=10&at=' + Number(process.argv[2]));
+    await page.waitForFunction('window.glimFrameDone === true', { timeout: 0 });
+    fs.writeFileSync(process.argv[3], await page.screenshot({ type: 'png', captureBeyondViewport: false }));
 });

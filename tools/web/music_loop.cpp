@@ -1,10 +1,9 @@
 // The loop of the web page's music, found in the samples themselves: where the mixer wraps to the restart
-// position the notes still ringing from the song's end carry over, so the first pass from the restart is
-// not what repeats; the samples settle into an exact period a little later, and the loop starts there.
+// position, notes still ringing from the song's end may carry over, so the first pass from the restart need
+// not be what repeats; the loop starts where the samples settle into their exact period.
 #include "music_loop.h"
 
 #include "module_render.h"
-#include "shell/music.h"
 
 #include <mikmod.h>
 
@@ -15,18 +14,9 @@ const long verifyFrames = 22050;  // a candidate period must hold this long befo
 // located by the player's position within probeChunkFrames.
 static bool locatePasses(const std::string &xmPath, int rate, long &restartFrame, long &wrapFrame)
 {
-    MikMod_RegisterDriver(&drv_nos);
-    MikMod_RegisterLoader(&load_xm);
-    md_mixfreq = (UWORD)rate;
-    md_mode = DMODE_16BITS | DMODE_STEREO | DMODE_SOFT_MUSIC | DMODE_SOFT_SNDFX | DMODE_SURROUND;
-    if (MikMod_Init(""))
+    MODULE *module = startModuleMix(xmPath, rate);
+    if (!module)
         return false;
-    MODULE *module = Player_Load(xmPath.c_str(), musicMaxChannels, 0);
-    if (!module) {
-        MikMod_Exit();
-        return false;
-    }
-    playModule(module);
     int restart = module->reppos;
     restartFrame = wrapFrame = -1;
     std::vector<int16_t> chunk(probeChunkFrames * 2);
@@ -43,9 +33,7 @@ static bool locatePasses(const std::string &xmPath, int rate, long &restartFrame
             wrapFrame = done;
         last = now;
     }
-    Player_Stop();
-    Player_Free(module);
-    MikMod_Exit();
+    stopModuleMix(module);
     return restartFrame >= 0 && wrapFrame > restartFrame;
 }
 
