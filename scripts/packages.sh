@@ -49,7 +49,7 @@ glimBuildSite()
     # emcc's JavaScript optimizer needs Debian's node modules.
     export NODE_PATH=/usr/share/nodejs
     if [ ! -f build-web/CMakeCache.txt ]; then
-        emcmake cmake -S . -B build-web -DGLIM_HOST_BUILD="$PWD/build" 2>&1 >/dev/null | grep -v '^configure:' >&2 || true
+        emcmake cmake -S . -B build-web -DGLIM_HOST_BUILD="$PWD/build" >/dev/null
     fi
     cmake --build build-web -j"$(nproc)" --target glim glim-site ${1:+glim-faults} >/dev/null
 }

@@ -1,5 +1,5 @@
 // The emulation's own immediate-mode entry points under names of their own, for the web build's
-// gl_compat.cpp, which takes the GL names so that it can put the demo's colours where the emulation needs them.
+// gl_compat.cpp, which takes the GL names to put the demo's colours where the emulation needs them.
 mergeInto(LibraryManager.library, {
     glimEmulatedBegin__deps: ['glBegin'],
     glimEmulatedBegin: function (mode) { _glBegin(mode); },

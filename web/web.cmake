@@ -48,8 +48,10 @@ add_custom_command(OUTPUT ${GLIM_SITE}/music.mp3 ${GLIM_SITE}/music-loop.json ${
     DEPENDS ${GLIM_HOST_BUILD}/glim-web-music ${GLIM_WEB_DATA}/far_away.xm
     COMMENT "Mixing and encoding the music")
 
-set(GLIM_WEB_LINK ${GLIM_WEB_OPTIMIZE} -sLEGACY_GL_EMULATION=1 --js-library ${CMAKE_SOURCE_DIR}/web/emulation.js -sMODULARIZE=1 -sEXPORT_NAME=createGlim
-    -sENVIRONMENT=web -sEXPORTED_FUNCTIONS=_main,_glimStart,_glimStop,_glimReshape,_glimDrawFrames,_glimBenchFrame
+set(GLIM_WEB_LINK ${GLIM_WEB_OPTIMIZE} -sLEGACY_GL_EMULATION=1
+    --js-library ${CMAKE_SOURCE_DIR}/web/emulation.js
+    -sMODULARIZE=1 -sEXPORT_NAME=createGlim -sENVIRONMENT=web
+    -sEXPORTED_FUNCTIONS=_main,_glimStart,_glimStop,_glimReshape,_glimDrawFrames,_glimBenchFrame
     --preload-file ${GLIM_WEB_DATA}/images/data@data)
 
 # The site, and beside it for the tests a copy whose program carries the faults; only site/ is served.

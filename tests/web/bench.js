@@ -66,7 +66,8 @@ function sectionOf(ms) {
         ms.sort(function (a, b) { return a - b; });
         const n = ms.length;
         const total = ms.reduce(function (a, b) { return a + b; }, 0);
-        figures.push({ startMs: sectionStarts[s], endMs: s + 1 < sectionStarts.length ? sectionStarts[s + 1] : null,
+        figures.push({ startMs: sectionStarts[s],
+                       endMs: s + 1 < sectionStarts.length ? sectionStarts[s + 1] : null,
                        frames: n, minMs: ms[0],
                        medianMs: n % 2 ? ms[(n - 1) / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2,
                        p99Ms: ms[Math.max(0, Math.ceil(n * 0.99) - 1)], fps: n * 1000 / total });

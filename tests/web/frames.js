@@ -26,7 +26,8 @@ function desktopFrames() {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'glim-web-frames-'));
     execFileSync(path.join(lib.hostBuild, 'glim-capture'),
                  ['--data', path.join(lib.hostBuild, 'data'), '--golden', dir, '--full'], { stdio: 'pipe' });
-    const frames = fs.readdirSync(dir).filter(function (name) { return /^golden-\d+\.png$/.test(name); }).sort()
+    const names = fs.readdirSync(dir).filter(function (name) { return /^golden-\d+\.png$/.test(name); });
+    const frames = names.sort()
         .map(function (name) {
             return { ms: Number(name.slice(7, 13)),
                      picture: lib.readPng(fs.readFileSync(path.join(dir, name))) };
@@ -48,9 +49,10 @@ async function pageDifferences(browser, url, allFrames, fault) {
         await page.evaluate(function (at) { return window.glimDrawUntil(at); }, frameAt(frame.ms) / fps);
         const shot = await lib.canvasShot(page);
         differences.push(Object.assign({ ms: frame.ms }, lib.compareFrames(shot, frame.picture)));
+        // GLIM_WEB_SHOTS=DIR keeps the page's pictures there, for looking at a difference.
         if (process.env.GLIM_WEB_SHOTS) {
-            fs.writeFileSync(path.join(process.env.GLIM_WEB_SHOTS, (fault || 'web') + '-' + frame.ms + '.png'),
-                             await (await page.$('canvas')).screenshot({ type: 'png', captureBeyondViewport: false }));
+            const name = (fault || 'web') + '-' + frame.ms + '.png';
+            fs.writeFileSync(path.join(process.env.GLIM_WEB_SHOTS, name), shot.png);
         }
     }
     await page.close();

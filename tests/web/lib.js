@@ -150,7 +150,7 @@ async function canvasShot(page) {
         }
         shot = again;
     }
-    return readPng(shot);
+    return Object.assign(readPng(shot), { png: shot });
 }
 
 // Runs a check against a server on dir and a browser, closing both however it ends; a thrown error or a

@@ -51,7 +51,8 @@ lib.runCheck(lib.webBuild, {}, async function (rootUrl, browser) {
                 leadMismatches += p[loop.loopEnd - seam + i] !== d[loop.loopEnd - seam + i];
             }
         }
-        return { rate: audio.context.sampleRate, decodedRate: decoded.sampleRate, decodedLength: decoded.length,
+        return { rate: audio.context.sampleRate, decodedRate: decoded.sampleRate,
+                 decodedLength: decoded.length,
                  referenceLength: reference.length, loop: loop,
                  lags: [lagAt(loop.rate), lagAt(loop.loopStart + loop.rate), lagAt(loop.loopEnd - loop.rate)],
                  seamMismatches: seamMismatches, leadMismatches: leadMismatches };
