@@ -78,3 +78,5 @@ add_custom_command(OUTPUT ${GLIM_SITE}/index.html ${GLIM_SITE}/page.js ${GLIM_FA
     DEPENDS ${GLIM_PAGE_FILES}
     COMMENT "Copying the page")
 add_custom_target(glim-site ALL DEPENDS ${GLIM_SITE}/index.html ${GLIM_SITE}/music.mp3)
+# The data files are made in one target only, so that a parallel build never runs glim-data twice at once.
+add_dependencies(glim-site glim-web-data)
