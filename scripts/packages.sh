@@ -6,6 +6,9 @@ GLIM_RUN_PACKAGES="build-essential cmake pkg-config freeglut3-dev libglu1-mesa-d
  libegl-mesa0 libgl1-mesa-dri libmikmod-dev libfreetype-dev libpng-dev fonts-dejavu-core x11-utils file"
 GLIM_TEST_PACKAGES="libgtest-dev libopenmpt-dev libxmp-dev xvfb xdotool strace ffmpeg libx11-dev procps lintian
  desktop-file-utils tesseract-ocr tesseract-ocr-eng pulseaudio pulseaudio-utils"
+# The web page's build and its tests in a real browser (node and npm come with the machine, not from Debian).
+GLIM_WEB_PACKAGES="emscripten ffmpeg python3"
+GLIM_WEB_TEST_PACKAGES="chromium"
 
 # Prints the packages of the given list that are not installed.
 glimMissingPackages()
@@ -18,7 +21,8 @@ glimMissingPackages()
     echo "$missing"
 }
 
-# Installs what is missing when root; otherwise prints the one line to run and fails.
+# Installs what is missing when root, with the apt options given after the list; otherwise prints the one
+# line to run and fails.
 glimEnsurePackages()
 {
     local missing
@@ -30,10 +34,24 @@ glimEnsurePackages()
             apt-get update -q >/dev/null
             export GLIM_APT_UPDATED=1
         fi
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing >/dev/null
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -q ${2:-} $missing >/dev/null
     else
         echo "Some packages are missing. Install them with:"
-        echo "  sudo apt-get install -y$missing"
+        echo "  sudo apt-get install -y ${2:+$2 }$missing"
         return 1
     fi
+}
+
+# Builds the web page into build-web/site/ from the host build's tools (glim-data, glim-web-music); the
+# fault build beside it only when asked (glimBuildSite faults).
+glimBuildSite()
+{
+    [ -f build/CMakeCache.txt ] || cmake -S . -B build -DGLIM_TESTS=OFF >/dev/null
+    cmake --build build -j"$(nproc)" --target glim-data glim-web-music >/dev/null
+    # emcc's JavaScript optimizer needs Debian's node modules.
+    export NODE_PATH=/usr/share/nodejs
+    if [ ! -f build-web/CMakeCache.txt ]; then
+        emcmake cmake -S . -B build-web -DGLIM_HOST_BUILD="$PWD/build" >/dev/null
+    fi
+    cmake --build build-web -j"$(nproc)" --target glim glim-site ${1:+glim-faults} >/dev/null
 }

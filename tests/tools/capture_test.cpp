@@ -275,6 +275,7 @@ TEST(Capture, BadUseFailsWithStatusTwoAndLeavesNoFile)
         {{}, {}, out},
         {{out, base + "/second"}, {}, out},
         {{"--json", out}, {}, out},
+        {{"--full", out}, {}, out},
         {{"--size", "641x480", out + ".mp4"}, {}, out + ".mp4"},
         {{"--data", base + "/no-data", out}, {}, out},
         {{"--data", base, out}, {}, out}, // a directory without the images

@@ -9,8 +9,9 @@ const char *const usageText =
     "usage: glim-capture [options] OUTDIR          numbered PNG frames and music.wav\n"
     "       glim-capture [options] OUT.mp4|.mkv|.webm  a video with its music (needs ffmpeg)\n"
     "       glim-capture --bench [--json] [options]   frame times per section of the timeline\n"
-    "       glim-capture --golden DIR                 the test's reference frames (640x480 at 10 fps, kept\n"
-    "                                                 160x120; --size and --fps do not apply)\n"
+    "       glim-capture --golden DIR [--full]        the test's reference frames (640x480 at 10 fps, kept\n"
+    "                                                 160x120, or whole with --full; --size and --fps do\n"
+    "                                                 not apply)\n"
     "       glim-capture --contact-sheet OUT.png      one picture of every scene\n"
     "       glim-capture --icons DIR                  the menu icon, DIR/NxN.png for N = 16 to 256\n"
     "options:\n"
@@ -61,7 +62,7 @@ static bool parseSize(const char *text, int &width, int &height)
 
 bool parseOptions(int argc, char **argv, CaptureOptions &options, std::string &error)
 {
-    options = CaptureOptions{captureFrames, "", "", 60, 0, 190, 640, 480, demoMixRate, false};
+    options = CaptureOptions{captureFrames, "", "", 60, 0, 190, 640, 480, demoMixRate, false, false};
     bool bench = false, golden = false, sheet = false, icons = false;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
@@ -74,6 +75,10 @@ bool parseOptions(int argc, char **argv, CaptureOptions &options, std::string &e
         }
         if (arg == "--json") {
             options.json = true;
+            continue;
+        }
+        if (arg == "--full") {
+            options.full = true;
             continue;
         }
         if (arg.size() < 2 || arg[0] != '-') {
@@ -143,6 +148,10 @@ bool parseOptions(int argc, char **argv, CaptureOptions &options, std::string &e
     }
     if (options.json) {
         error = "--json goes with --bench";
+        return false;
+    }
+    if (options.full && !golden) {
+        error = "--full goes with --golden";
         return false;
     }
     if (options.output.empty()) {

@@ -23,6 +23,7 @@ struct CaptureOptions {
     int height;
     int mixRate; // mixing frequency of the music, in Hz
     bool json;   // the bench figures as JSON
+    bool full;   // the golden frames at their full 640 x 480
 };
 
 // Fills options from the command line; false with a message in error for anything it cannot accept.

@@ -91,9 +91,11 @@ int writeGoldenFrames(const CaptureOptions &options)
     bool written =
         renderMoments(options, goldenWidth, goldenHeight, goldenFps, goldenMoments, count,
                       [&](int i, const std::vector<unsigned char> &rgb) {
-                          downscale(rgb, goldenWidth, goldenHeight, thumbWidth, thumbHeight, thumb);
                           char name[32];
                           snprintf(name, sizeof name, "/golden-%06d.png", goldenMoments[i]);
+                          if (options.full)
+                              return writePngFile(options.output + name, rgb, goldenWidth, goldenHeight);
+                          downscale(rgb, goldenWidth, goldenHeight, thumbWidth, thumbHeight, thumb);
                           return writePngFile(options.output + name, thumb, thumbWidth, thumbHeight);
                       });
     if (!written) {

@@ -4,7 +4,8 @@
 #include "options.h"
 
 // Renders the demo from its first frame at the golden frame rate and writes the golden moments,
-// downscaled to 160 x 120, as DIR/golden-MMMMMM.png (demo milliseconds). Returns the exit status.
+// downscaled to 160 x 120 (or whole with --full), as DIR/golden-MMMMMM.png (demo milliseconds). Returns
+// the exit status.
 int writeGoldenFrames(const CaptureOptions &options);
 // Renders the demo from its first frame at the options' frame rate and writes one picture that tiles
 // the scenes' moments. Returns the exit status.

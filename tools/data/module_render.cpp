@@ -8,10 +8,8 @@
 
 const long chunkFrames = 512;
 
-bool renderModulePcm(const std::string &xmPath, int mixFrequency, long frameCount,
-                     std::vector<int16_t> &samples)
+MODULE *startModuleMix(const std::string &xmPath, int mixFrequency)
 {
-    samples.assign((size_t)frameCount * 2, 0);
     // Only the silent driver: the mixer runs into our buffer and nothing reaches a sound device. The
     // library ignores a driver or loader that is registered again, so repeated renders are safe.
     MikMod_RegisterDriver(&drv_nos);
@@ -20,13 +18,30 @@ bool renderModulePcm(const std::string &xmPath, int mixFrequency, long frameCoun
     // The mode the library starts with and the demo keeps: no interpolation, surround on.
     md_mode = DMODE_16BITS | DMODE_STEREO | DMODE_SOFT_MUSIC | DMODE_SOFT_SNDFX | DMODE_SURROUND;
     if (MikMod_Init(""))
-        return false;
+        return nullptr;
     MODULE *module = Player_Load(xmPath.c_str(), musicMaxChannels, 0);
     if (!module) {
         MikMod_Exit();
-        return false;
+        return nullptr;
     }
     playModule(module);
+    return module;
+}
+
+void stopModuleMix(MODULE *module)
+{
+    Player_Stop();
+    Player_Free(module);
+    MikMod_Exit();
+}
+
+bool renderModulePcm(const std::string &xmPath, int mixFrequency, long frameCount,
+                     std::vector<int16_t> &samples)
+{
+    samples.assign((size_t)frameCount * 2, 0);
+    MODULE *module = startModuleMix(xmPath, mixFrequency);
+    if (!module)
+        return false;
     long done = 0;
     // The song loops as in the demo; should the player stop all the same, the rest stays silent.
     while (done < frameCount && Player_Active()) {
@@ -34,9 +49,7 @@ bool renderModulePcm(const std::string &xmPath, int mixFrequency, long frameCoun
         VC_WriteBytes((SBYTE *)&samples[(size_t)done * 2], (ULONG)(frames * 4));
         done += frames;
     }
-    Player_Stop();
-    Player_Free(module);
-    MikMod_Exit();
+    stopModuleMix(module);
     return true;
 }
 

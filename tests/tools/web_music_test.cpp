@@ -1,0 +1,45 @@
+// The web page's music: the frames it loops must be, sample for sample, what the demo's mixer plays when
+// the song wraps to its restart position, and for longer than a whole pass.
+#include "module_render.h"
+#include "music_loop.h"
+#include "shell/music.h"
+
+#include <gtest/gtest.h>
+
+static const std::string madeModule = GLIM_BUILD_DIR "/data/far_away.xm";
+const long extraFrames = 2 * musicMixFrequency;
+
+TEST(WebMusic, LoopPlaysWhatTheMixerPlaysWhenTheSongWraps)
+{
+    MusicLoop loop;
+    std::string error;
+    ASSERT_TRUE(findMusicLoop(madeModule, musicMixFrequency, loop, error)) << error;
+    long period = loop.loopEnd - loop.loopStart;
+    ASSERT_GT(loop.loopStart, 0);
+    ASSERT_GT(period, 60L * musicMixFrequency) << "the loop holds most of the song";
+    ASSERT_EQ(loop.samples.size(), (size_t)(loop.loopEnd + loopPadFrames) * 2);
+
+    // The browser plays the frames up to loopEnd, then from loopStart again: through the wrap and a whole
+    // second pass, into the third.
+    long frames = loop.loopEnd + period + extraFrames;
+    std::vector<int16_t> mixer;
+    ASSERT_TRUE(renderModulePcm(madeModule, musicMixFrequency, frames, mixer));
+    long firstDifference = -1;
+    for (long n = 0; n < frames && firstDifference < 0; n++) {
+        long played = n < loop.loopEnd ? n : loop.loopStart + (n - loop.loopEnd) % period;
+        if (mixer[2 * n] != loop.samples[2 * played] || mixer[2 * n + 1] != loop.samples[2 * played + 1])
+            firstDifference = n;
+    }
+    EXPECT_EQ(firstDifference, -1) << "the loop and the mixer part at frame " << firstDifference;
+    // The padding past the loop's end is the music that follows it, so a codec sees no edge there.
+    for (long n = loop.loopEnd; n < loop.loopEnd + loopPadFrames; n++)
+        ASSERT_EQ(loop.samples[2 * n], mixer[2 * n]) << n;
+}
+
+TEST(WebMusic, UnplayableModuleIsReported)
+{
+    MusicLoop loop;
+    std::string error;
+    EXPECT_FALSE(findMusicLoop(GLIM_BUILD_DIR "/no-such-module.xm", musicMixFrequency, loop, error));
+    EXPECT_NE(error.find("no-such-module.xm"), std::string::npos) << error;
+}

@@ -1,0 +1,175 @@
+// What the browser tests share: a static server on the loopback, headless Chromium with SwiftShader driven
+// by puppeteer-core, PNG pictures read back as RGB, and the frame comparison.
+'use strict';
+
+const fs = require('fs');
+const http = require('http');
+const path = require('path');
+const zlib = require('zlib');
+const puppeteer = require('puppeteer-core');
+
+const sourceDir = path.resolve(__dirname, '..', '..');
+const webBuild = process.env.GLIM_WEB_BUILD || path.join(sourceDir, 'build-web');
+const hostBuild = process.env.GLIM_HOST_BUILD || path.join(sourceDir, 'build');
+
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+                '.json': 'application/json', '.mp3': 'audio/mpeg', '.data': 'application/octet-stream' };
+
+// Serves dir on 127.0.0.1 at a free port; resolves to { url, close }.
+function serve(dir) {
+    const server = http.createServer(function (request, response) {
+        const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+        const file = path.join(dir, name === '/' ? 'index.html' : name);
+        if (!file.startsWith(dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+            response.writeHead(404);
+            response.end();
+            return;
+        }
+        response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+        fs.createReadStream(file).pipe(response);
+    });
+    return new Promise(function (resolve) {
+        server.listen(0, '127.0.0.1', function () {
+            resolve({ url: 'http://127.0.0.1:' + server.address().port + '/',
+                      close: function () { server.close(); } });
+        });
+    });
+}
+
+// As root Chromium refuses to start without --no-sandbox; anyone else keeps the sandbox. Sound starts
+// without a gesture unless the test asks for the browser's default policy.
+function launch(options) {
+    const args = ['--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+                  '--window-size=640,480', '--disable-background-timer-throttling',
+                  '--disable-renderer-backgrounding'];
+    if (!(options && options.gestureForSound)) {
+        args.push('--autoplay-policy=no-user-gesture-required');
+    }
+    if (process.getuid && process.getuid() === 0) {
+        args.push('--no-sandbox');
+    }
+    return puppeteer.launch({ executablePath: process.env.GLIM_CHROMIUM || '/usr/bin/chromium',
+                              headless: 'new', args: args, protocolTimeout: 600000 });
+}
+
+// A page of 640 x 480 CSS pixels at one device pixel per CSS pixel, with its console collected.
+async function openPage(browser, url) {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 640, height: 480, deviceScaleFactor: 1 });
+    const messages = [];
+    page.on('console', function (message) { messages.push({ type: message.type(), text: message.text() }); });
+    page.on('pageerror', function (error) { messages.push({ type: 'error', text: String(error) }); });
+    await page.goto(url);
+    return { page: page, messages: messages };
+}
+
+function paeth(a, b, c) {
+    const p = a + b - c;
+    const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+// An 8-bit RGB or RGBA PNG (not interlaced) as { width, height, rgb }.
+function readPng(bytes) {
+    let offset = 8, width = 0, height = 0, channels = 0;
+    const chunks = [];
+    while (offset < bytes.length) {
+        const length = bytes.readUInt32BE(offset);
+        const type = bytes.toString('ascii', offset + 4, offset + 8);
+        const data = bytes.subarray(offset + 8, offset + 8 + length);
+        if (type === 'IHDR') {
+            width = data.readUInt32BE(0);
+            height = data.readUInt32BE(4);
+            if (data[8] !== 8 || (data[9] !== 2 && data[9] !== 6) || data[12] !== 0) {
+                throw new Error('only 8-bit RGB or RGBA PNGs without interlacing are read');
+            }
+            channels = data[9] === 6 ? 4 : 3;
+        } else if (type === 'IDAT') {
+            chunks.push(data);
+        }
+        offset += 12 + length;
+    }
+    const raw = zlib.inflateSync(Buffer.concat(chunks));
+    const stride = width * channels;
+    const pixels = Buffer.alloc(stride * height);
+    for (let y = 0; y < height; y++) {
+        const filter = raw[y * (stride + 1)];
+        const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+        for (let x = 0; x < stride; x++) {
+            const a = x >= channels ? pixels[y * stride + x - channels] : 0;
+            const b = y > 0 ? pixels[(y - 1) * stride + x] : 0;
+            const c = x >= channels && y > 0 ? pixels[(y - 1) * stride + x - channels] : 0;
+            const predictors = [0, a, b, (a + b) >> 1, paeth(a, b, c)];
+            pixels[y * stride + x] = (line[x] + predictors[filter]) & 255;
+        }
+    }
+    const rgb = Buffer.alloc(width * height * 3);
+    for (let i = 0; i < width * height; i++) {
+        pixels.copy(rgb, i * 3, i * channels, i * channels + 3);
+    }
+    return { width: width, height: height, rgb: rgb };
+}
+
+// Mean absolute difference per channel, and the share of pixels whose largest channel difference is
+// within 8 levels.
+function compareFrames(a, b) {
+    if (a.width !== b.width || a.height !== b.height) {
+        throw new Error('the frames differ in size');
+    }
+    let sum = 0, near = 0;
+    const pixels = a.width * a.height;
+    for (let i = 0; i < pixels; i++) {
+        let largest = 0;
+        for (let c = 0; c < 3; c++) {
+            const d = Math.abs(a.rgb[3 * i + c] - b.rgb[3 * i + c]);
+            sum += d;
+            largest = Math.max(largest, d);
+        }
+        near += largest <= 8;
+    }
+    return { mean: sum / (3 * pixels), within8: near / pixels };
+}
+
+const frameBounds = { mean: 1.5, within8: 0.98 };
+
+function withinBounds(difference) {
+    return difference.mean <= frameBounds.mean && difference.within8 >= frameBounds.within8;
+}
+
+// The page's canvas as a viewer sees it: the composited picture of the element, taken again until two
+// shots in a row agree, since on a loaded machine the compositor may not yet show the frame just drawn.
+// The shot stays within the viewport: capturing beyond it resizes the page, and with it the canvas.
+async function canvasShot(page) {
+    const canvas = await page.$('canvas');
+    let shot = Buffer.from(await canvas.screenshot({ type: 'png', captureBeyondViewport: false }));
+    for (let attempt = 0; attempt < 20; attempt++) {
+        await new Promise(function (resolve) { setTimeout(resolve, 100); });
+        const again = Buffer.from(await canvas.screenshot({ type: 'png', captureBeyondViewport: false }));
+        if (again.equals(shot)) {
+            break;
+        }
+        shot = again;
+    }
+    return Object.assign(readPng(shot), { png: shot });
+}
+
+// Runs a check against a server on dir and a browser, closing both however it ends; a thrown error or a
+// failed assertion is printed and ends the process with status 1.
+function runCheck(dir, launchOptions, check) {
+    (async function () {
+        const site = await serve(dir);
+        const browser = await launch(launchOptions);
+        try {
+            await check(site.url, browser);
+        } finally {
+            await browser.close();
+            site.close();
+        }
+    })().catch(function (error) {
+        console.error(error);
+        process.exit(1);
+    });
+}
+
+module.exports = { sourceDir, webBuild, hostBuild, serve, launch, openPage, readPng, compareFrames,
+                   frameBounds, withinBounds, canvasShot, runCheck };

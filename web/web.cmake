@@ -1,0 +1,82 @@
+# The browser's build: the demo's timeline, scenes, assets and meshes as they are, with a shell of its
+# own, compiled by emscripten into build-web/site/. The data files and the music come from a host build
+# (GLIM_HOST_BUILD, where glim-data and glim-web-music were built), as the desktop's come from its own.
+set(GLIM_HOST_BUILD "" CACHE PATH "A desktop build directory holding glim-data and glim-web-music")
+if(NOT EXISTS "${GLIM_HOST_BUILD}/glim-data" OR NOT EXISTS "${GLIM_HOST_BUILD}/glim-web-music")
+    message(FATAL_ERROR "The web build takes its tools from a host build: -DGLIM_HOST_BUILD=DIR "
+                        "(build glim-data and glim-web-music there first; ./run --web does it all)")
+endif()
+find_program(GLIM_FFMPEG ffmpeg REQUIRED)
+
+set(GLIM_WEB_OPTIMIZE -O2)
+add_compile_options(-Wall -Wextra ${GLIM_WEB_OPTIMIZE})
+
+# The desktop's shell (window callbacks, the music process, the offscreen context) stays behind.
+file(GLOB_RECURSE GLIM_SOURCES CONFIGURE_DEPENDS src/*.cpp)
+list(REMOVE_ITEM GLIM_SOURCES ${CMAKE_SOURCE_DIR}/src/main.cpp ${CMAKE_SOURCE_DIR}/src/shell/callbacks.cpp
+     ${CMAKE_SOURCE_DIR}/src/shell/music.cpp ${CMAKE_SOURCE_DIR}/src/shell/offscreen.cpp)
+add_library(glimcore STATIC ${GLIM_SOURCES})
+target_include_directories(glimcore PUBLIC src)
+
+# The same code with three faults that the browser tests must catch, switched on by the page's query.
+add_library(glimcorefaults STATIC EXCLUDE_FROM_ALL ${GLIM_SOURCES})
+target_include_directories(glimcorefaults PUBLIC src)
+target_compile_options(glimcorefaults PRIVATE -include ${CMAKE_SOURCE_DIR}/web/faults.h)
+
+set(GLIM_SITE ${CMAKE_BINARY_DIR}/site)
+set(GLIM_WEB_DATA ${CMAKE_BINARY_DIR}/data)
+set(GLIM_WEB_IMAGES font.raw slider1.raw slider2.raw slider3.raw slider4.raw slider5.raw)
+list(TRANSFORM GLIM_WEB_IMAGES PREPEND ${GLIM_WEB_DATA}/images/data/ OUTPUT_VARIABLE GLIM_WEB_IMAGE_FILES)
+file(MAKE_DIRECTORY ${GLIM_WEB_DATA})
+add_custom_command(OUTPUT ${GLIM_WEB_IMAGE_FILES} ${GLIM_WEB_DATA}/far_away.xm
+    COMMAND ${GLIM_HOST_BUILD}/glim-data ${GLIM_WEB_DATA}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${GLIM_WEB_DATA}/images/data
+    COMMAND ${CMAKE_COMMAND} -E copy ${GLIM_WEB_IMAGES} images/data/
+    WORKING_DIRECTORY ${GLIM_WEB_DATA}
+    DEPENDS ${GLIM_HOST_BUILD}/glim-data
+    COMMENT "Making the data files")
+add_custom_target(glim-web-data DEPENDS ${GLIM_WEB_IMAGE_FILES})
+
+# The music: mixed by the host's libmikmod renderer, then encoded as MP3 (MPEG-2 layer III at the mixing
+# rate), which every current browser decodes, and which Chromium decodes with its first sample exact.
+add_custom_command(OUTPUT ${GLIM_SITE}/music.mp3 ${GLIM_SITE}/music-loop.json ${GLIM_WEB_DATA}/music.wav
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${GLIM_SITE}
+    COMMAND ${GLIM_HOST_BUILD}/glim-web-music ${GLIM_WEB_DATA}/far_away.xm ${GLIM_WEB_DATA}/music.wav
+            ${GLIM_SITE}/music-loop.json
+    COMMAND ${GLIM_FFMPEG} -loglevel error -y -i ${GLIM_WEB_DATA}/music.wav -c:a libmp3lame -b:a 128k
+            ${GLIM_SITE}/music.mp3
+    DEPENDS ${GLIM_HOST_BUILD}/glim-web-music ${GLIM_WEB_DATA}/far_away.xm
+    COMMENT "Mixing and encoding the music")
+
+set(GLIM_WEB_LINK ${GLIM_WEB_OPTIMIZE} -sLEGACY_GL_EMULATION=1
+    --js-library ${CMAKE_SOURCE_DIR}/web/emulation.js
+    -sMODULARIZE=1 -sEXPORT_NAME=createGlim -sENVIRONMENT=web
+    -sEXPORTED_FUNCTIONS=_main,_glimStart,_glimStop,_glimReshape,_glimDrawFrames,_glimBenchFrame
+    --preload-file ${GLIM_WEB_DATA}/images/data@data)
+
+# The site, and beside it for the tests a copy whose program carries the faults; only site/ is served.
+set(GLIM_FAULT_SITE ${CMAKE_BINARY_DIR}/fault-site)
+set(GLIM_PAGE_FILES ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/page.js)
+foreach(variant glim glim-faults)
+    add_executable(${variant} web/shell.cpp web/gl_compat.cpp)
+    target_include_directories(${variant} PRIVATE tools/capture)
+    set_target_properties(${variant} PROPERTIES OUTPUT_NAME glim SUFFIX ".js")
+    target_link_options(${variant} PRIVATE ${GLIM_WEB_LINK})
+    add_dependencies(${variant} glim-web-data)
+    set_property(TARGET ${variant} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/emulation.js)
+endforeach()
+set_target_properties(glim PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${GLIM_SITE})
+set_target_properties(glim-faults PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${GLIM_FAULT_SITE} EXCLUDE_FROM_ALL ON)
+target_link_libraries(glim PRIVATE glimcore)
+target_link_libraries(glim-faults PRIVATE glimcorefaults)
+target_sources(glim-faults PRIVATE web/faults.cpp)
+
+add_custom_command(OUTPUT ${GLIM_SITE}/index.html ${GLIM_SITE}/page.js ${GLIM_FAULT_SITE}/index.html
+    COMMAND ${CMAKE_COMMAND} -E copy ${GLIM_PAGE_FILES} ${GLIM_SITE}/
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${GLIM_FAULT_SITE}
+    COMMAND ${CMAKE_COMMAND} -E copy ${GLIM_PAGE_FILES} ${GLIM_FAULT_SITE}/
+    DEPENDS ${GLIM_PAGE_FILES}
+    COMMENT "Copying the page")
+add_custom_target(glim-site ALL DEPENDS ${GLIM_SITE}/index.html ${GLIM_SITE}/music.mp3)
+# The data files are made in one target only, so that a parallel build never runs glim-data twice at once.
+add_dependencies(glim-site glim-web-data)
