@@ -111,7 +111,9 @@ lib.runCheck(path.join(lib.webBuild, 'site'), { gestureForSound: true }, async f
     assert.strictEqual(s.playing, false, 'the music stopped');
     assert.notStrictEqual(s.audioState, 'running');
     assert.strictEqual(s.audioTime, stopped.audioTime, 'the audio clock stands still');
-    assert.strictEqual(s.lastFrameMs, stopped.lastFrameMs, 'the picture stands still');
+    // The fresh program for another run may be ready by now: it has drawn nothing yet.
+    assert.ok(s.lastFrameMs === stopped.lastFrameMs || s.lastFrameMs === -1,
+              'the picture stands still: ' + stopped.lastFrameMs + ' then ' + s.lastFrameMs);
     assert.ok(/ended/.test(s.notice) && /start it again/.test(s.notice), 'the page says so: ' + s.notice);
 
     // Another run starts from demo time 0 with a fresh program.
