@@ -16,7 +16,7 @@
 
 const int moduleChannels = 12; // the demo plays at most 12
 const int orderLength = 36;
-const int restartPosition = 2;
+const int restartPosition = 34; // the end titles loop
 const double wallMsPerPattern = 5451.8; // 5370 ms of demo time at 98.5 percent of wall time
 const int mixRate = 22050;              // the demo's mixing frequency
 
