@@ -45,6 +45,7 @@ const int rowsPerBar = 16;
 const int patternCount = 36;
 const int songRows = patternCount * rowsPerPattern;
 const int restartPosition = 34; // the first pattern wholly under the end titles
+const double mixGain = 1.33;
 const double demoMsPerRow = 0.985 * 6 * 313 / 22.05; // the demo time that passes while libmikmod mixes a row
 
 // Channels.
@@ -107,12 +108,20 @@ static XmCell &cellAt(int row, int channel)
     return song.patterns[row / rowsPerPattern].cells[(row % rowsPerPattern) * channelCount + channel];
 }
 
+// The song's levels are a balance of 0 to 64; the module plays them raised by mixGain, which with samples at
+// full scale brings libmikmod's mix at volume 100 to -16 LUFS. The loudest level, the kick's, is chosen so that
+// it reaches the volume column's 64 exactly; the limit only guards the format.
+static int mixed(int volume)
+{
+    return std::min(64, (int)lround(volume * mixGain));
+}
+
 static void play(int row, int channel, int note, int instrument, int volume)
 {
     XmCell &cell = cellAt(row, channel);
     cell.note = (unsigned char)note;
     cell.instrument = (unsigned char)instrument;
-    cell.volume = (unsigned char)(xmVolumeSet + volume);
+    cell.volume = (unsigned char)(xmVolumeSet + mixed(volume));
 }
 
 static void release(int row, int channel)
@@ -125,7 +134,7 @@ static void release(int row, int channel)
 
 static void setVolume(int row, int channel, int volume)
 {
-    cellAt(row, channel).volume = (unsigned char)(xmVolumeSet + volume);
+    cellAt(row, channel).volume = (unsigned char)(xmVolumeSet + mixed(volume));
 }
 
 // ---- Harmony ---------------------------------------------------------------------------------------------
@@ -160,7 +169,7 @@ const Chord riseChords[4] = {
 
 // ---- Levels (of 64) ---------------------------------------------------------------------------------------
 
-const int kickVolume = 60;
+const int kickVolume = 48;
 const int snareVolume = 46;
 const int ghostVolume = 14;
 const int hatVolume = 30;
