@@ -11,7 +11,7 @@
 //     0     0    Intro, under the title and the sprite rows: the pad alone on Am F C G, a plucked arpeggio.
 //   128    11    The intro deepens: a heartbeat kick and hats.
 //   238    20    Credits: the bass and the half-time groove come in with a crash; the arpeggio rests, no
-//                melody yet.
+//                melody yet. The last bar breaks to pad and hats, so that the grid's entrance is a drop.
 //   358    30    Cube grid: the main theme on the bright lead and the arpeggio again, the first downbeat
 //                pushed an eighth early. The grid grows on rows 8, 24, 40 and 56 of patterns 6 to 9, the
 //                downbeat of every bar here; a chord stab and a crash double each.
@@ -109,8 +109,8 @@ static XmCell &cellAt(int row, int channel)
 }
 
 // The song's levels are a balance of 0 to 64; the module plays them raised by mixGain, which with samples at
-// full scale brings libmikmod's mix at volume 100 to -16 LUFS. The loudest level, the kick's, is chosen so that
-// it reaches the volume column's 64 exactly; the limit only guards the format.
+// full scale brings libmikmod's mix at volume 100 to -16 LUFS. The loudest level, the kick's, is chosen so
+// that it reaches the volume column's 64 exactly; the limit only guards the format.
 static int mixed(int volume)
 {
     return std::min(64, (int)lround(volume * mixGain));
