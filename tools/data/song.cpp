@@ -45,7 +45,7 @@ const int rowsPerBar = 16;
 const int patternCount = 36;
 const int songRows = patternCount * rowsPerPattern;
 const int restartPosition = 34; // the first pattern wholly under the end titles
-const double mixGain = 1.33;
+const double mixGain = 1.33;    // the song's levels raised together, to the loudness of mastered music
 const double demoMsPerRow = 0.985 * 6 * 313 / 22.05; // the demo time that passes while libmikmod mixes a row
 
 // Channels.
@@ -167,7 +167,8 @@ const Chord riseChords[4] = {
     {"A2", {"C4", "E4", "A4"}},
 };
 
-// ---- Levels (of 64) ---------------------------------------------------------------------------------------
+// ---- Levels (of 64, before mixGain) ----------------------------------------------------------------------
+// ------------------------------------------------------------------------------------
 
 const int kickVolume = 48;
 const int snareVolume = 46;
@@ -605,6 +606,11 @@ static void writeAccents(const Span &span)
     }
 }
 
+static bool hasBassLine(const Groove &groove)
+{
+    return strspn(groove.bass, ".") < strlen(groove.bass);
+}
+
 static void writePhrase(int index)
 {
     const Phrase &part = plan[index];
@@ -623,7 +629,7 @@ static void writePhrase(int index)
         if ((before.accents & accentEcho) && !(part.accents & accentEcho))
             release(span.from, chStab);
         // So does the bass, where a groove without a bass line follows one with.
-        if (strcmp(before.groove->bass, silent.bass) != 0 && strcmp(part.groove->bass, silent.bass) == 0)
+        if (hasBassLine(*before.groove) && !hasBassLine(*part.groove))
             release(span.from, chBass);
     }
     for (int bar = 0; bar < span.bars; bar++) {

@@ -90,7 +90,7 @@ XmInstrument synthKick()
         phase += 2.0 * pi * hz / synthRate;
         double body = sin(phase) * exp(-t / 0.16);
         double click = exp(-t / 0.002) * 0.5;
-        wave[i] = tanh(2.4 * (body + click));
+        wave[i] = tanh(2.4 * (body + click)); // driven hard, so that the body holds its level longer
     }
     return makeInstrument("kick", wave, 0, 0, 261.6256);
 }
