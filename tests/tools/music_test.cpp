@@ -16,7 +16,7 @@
 
 const int moduleChannels = 12; // the demo plays at most 12
 const int orderLength = 36;
-const int restartPosition = 2;
+const int restartPosition = 34;         // the end titles loop
 const double wallMsPerPattern = 5451.8; // 5370 ms of demo time at 98.5 percent of wall time
 const int mixRate = 22050;              // the demo's mixing frequency
 
@@ -255,15 +255,52 @@ static std::vector<double> barChanges(const std::vector<double> &energies)
     return change;
 }
 
+// The bar-to-bar distance at every row of the song's first pass, in libmikmod's mix of the module at path.
+static std::vector<double> songChanges(const std::string &path)
+{
+    std::vector<int16_t> samples;
+    EXPECT_TRUE(renderModulePcm(path, mixRate, songRows * rowFrames, samples));
+    if (samples.empty())
+        return std::vector<double>((size_t)songRows, 0.0);
+    return barChanges(rowBandEnergies(samples));
+}
+
+// The song rows on which an instrument, named as in the module, starts a note on any channel, as libxmp reads
+// the module.
+static std::vector<bool> rowsStruckBy(const std::vector<unsigned char> &bytes, const std::string &name)
+{
+    std::vector<bool> struck((size_t)songRows, false);
+    xmp_context context = xmp_create_context();
+    EXPECT_EQ(xmp_load_module_from_memory(context, bytes.data(), (long)bytes.size()), 0);
+    xmp_module_info info;
+    xmp_get_module_info(context, &info);
+    const xmp_module &module = *info.mod;
+    int instrument = 0; // instruments count from 1 in the events
+    for (int i = 0; i < module.ins; i++)
+        if (name == module.xxi[i].name)
+            instrument = i + 1;
+    EXPECT_NE(instrument, 0) << name;
+    for (int position = 0; position < module.len && position * 64 < songRows; position++) {
+        const xmp_pattern &pattern = *module.xxp[module.xxo[position]];
+        for (int channel = 0; channel < module.chn; channel++)
+            for (int row = 0; row < pattern.rows; row++) {
+                const xmp_event &event = module.xxt[pattern.index[channel]]->event[row];
+                if (instrument && event.ins == instrument && event.note > 0 && event.note <= XMP_MAX_KEYS)
+                    struck[(size_t)(position * 64 + row)] = true;
+            }
+    }
+    xmp_release_module(context);
+    xmp_free_context(context);
+    return struck;
+}
+
 // In libmikmod's mix every cut of the picture is heard: close to its row the music changes as much as it does
 // anywhere in the song. The song's changes are the peaks of the bar-to-bar distance, each the largest within
 // half a bar of it; a cut scores the largest distance within two rows of its row and ranks among the peaks.
 TEST(MusicModule, EveryPictureCutIsAmongTheSongsStrongestChanges)
 {
     std::string path = writeModuleFile();
-    std::vector<int16_t> samples;
-    ASSERT_TRUE(renderModulePcm(path, mixRate, songRows * rowFrames, samples));
-    std::vector<double> change = barChanges(rowBandEnergies(samples));
+    std::vector<double> change = songChanges(path);
     std::vector<std::pair<double, int>> peaks; // distance, row
     const int halfBar = rowsPerBar / 2;
     for (int r = rowsPerBar; r + rowsPerBar <= songRows; r++) {
@@ -297,6 +334,44 @@ TEST(MusicModule, EveryPictureCutIsAmongTheSongsStrongestChanges)
     remove(path.c_str());
 }
 
+// Bar lines are where the pad strikes its next chord. Ranked among them all by the distance between the bar
+// before and the bar after, the cube grid's entrance is among the strongest: the credits break to pad and
+// hats for a bar, and the grid comes in with the drums, the bass, the theme and the arpeggio at once. A bar
+// line is ranked if a whole bar follows it within the song's first pass.
+TEST(MusicModule, TheCubeGridsEntranceRanksHighAmongTheBarLines)
+{
+    const int gridCutMs = 30000;
+    const int gridTopRank = 8;
+    std::string path = writeModuleFile();
+    std::vector<double> change = songChanges(path);
+    std::vector<bool> chords = rowsStruckBy(makeMusicModule(), "pad");
+    std::vector<std::pair<double, int>> lines; // distance, row
+    for (int r = rowsPerBar; r + rowsPerBar <= songRows; r++)
+        if (chords[(size_t)r])
+            lines.push_back({change[(size_t)r], r});
+    std::sort(lines.rbegin(), lines.rend());
+    ASSERT_GT(lines.size(), 100u);
+    std::string ranks;
+    int gridRank = 0;
+    for (int ms : pictureCutsMs) {
+        int cut = songRowAt(ms);
+        int rank = 0;
+        for (size_t i = 0; i < lines.size() && !rank; i++)
+            if (abs(lines[i].second - cut) <= cutTolerance)
+                rank = (int)i + 1;
+        char line[64];
+        snprintf(line, sizeof line, " row %d rank %d;", cut, rank);
+        ranks += line;
+        if (ms == gridCutMs)
+            gridRank = rank;
+    }
+    printf("The cuts among the song's %zu bar lines (median %.1f dB):%s\n", lines.size(),
+           lines[lines.size() / 2].first, ranks.c_str());
+    EXPECT_GE(gridRank, 1) << "no bar line at the cube grid's cut";
+    EXPECT_LE(gridRank, gridTopRank) << ranks;
+    remove(path.c_str());
+}
+
 // The mesh scene's camera switches on the clock's pattern and row (rows 8, 24, 40 and 56 of its patterns 22
 // to 25, wherever the offset changes while the scene is on); a crash lands on each, as libxmp reads the
 // module.
@@ -305,32 +380,146 @@ TEST(MusicModule, ACrashOnEveryCameraSwitchOfTheMeshScene)
     const int switches[][2] = {{22, 8},  {22, 24}, {22, 40}, {22, 56}, {23, 8}, {23, 24}, {23, 40},
                                {23, 56}, {24, 8},  {24, 24}, {24, 40}, {25, 8}, {25, 24}, {25, 40}};
     const int demoMsPerPattern = 5370, demoMsPerRow = 83;
-    std::vector<unsigned char> bytes = makeMusicModule();
-    xmp_context context = xmp_create_context();
-    ASSERT_EQ(xmp_load_module_from_memory(context, bytes.data(), (long)bytes.size()), 0);
-    xmp_module_info info;
-    xmp_get_module_info(context, &info);
-    const xmp_module &module = *info.mod;
-    int crash = 0; // instruments count from 1 in the events
-    for (int i = 0; i < module.ins; i++)
-        if (std::string(module.xxi[i].name) == "crash")
-            crash = i + 1;
-    ASSERT_NE(crash, 0);
-    std::vector<bool> struck((size_t)songRows, false);
-    for (int position = 0; position < module.len; position++) {
-        const xmp_pattern &pattern = *module.xxp[module.xxo[position]];
-        for (int channel = 0; channel < module.chn; channel++)
-            for (int row = 0; row < pattern.rows; row++)
-                if (module.xxt[pattern.index[channel]]->event[row].ins == crash)
-                    struck[(size_t)(position * 64 + row)] = true;
-    }
+    std::vector<bool> struck = rowsStruckBy(makeMusicModule(), "crash");
     for (const auto &at : switches) {
         int row = songRowAt(at[0] * demoMsPerPattern + at[1] * demoMsPerRow);
         EXPECT_TRUE(struck[(size_t)row - 1] || struck[(size_t)row] || struck[(size_t)row + 1])
             << "pattern " << at[0] << " row " << at[1] << ", song row " << row;
     }
+}
+
+// A kick never follows another on the next row (85 ms, a flam rather than a beat), and the tunnel's downbeat
+// has its own.
+TEST(MusicModule, KicksNeverFlamAndTheTunnelsDownbeatHasOne)
+{
+    const int tunnelCutMs = 138000;
+    std::vector<bool> kicks = rowsStruckBy(makeMusicModule(), "kick");
+    for (int r = 1; r < songRows; r++)
+        EXPECT_FALSE(kicks[(size_t)r - 1] && kicks[(size_t)r]) << "kicks on rows " << r - 1 << " and " << r;
+    int downbeat = songRowAt(tunnelCutMs);
+    EXPECT_TRUE(kicks[(size_t)downbeat]) << "row " << downbeat;
+}
+
+// ---- The song's end and its loudness ---------------------------------------------------------------------
+
+static double rmsDb(const std::vector<int16_t> &samples, long fromFrame, long frames)
+{
+    double sum = 0.0;
+    for (long i = 2 * fromFrame; i < 2 * (fromFrame + frames); i++)
+        sum += (double)samples[(size_t)i] * samples[(size_t)i];
+    return 10.0 * log10(sum / (2.0 * frames) / (32768.0 * 32768.0) + 1e-30);
+}
+
+// From the end titles on, the song loops into itself: its restart position is a pattern under the end titles,
+// and where libmikmod, mixing as the demo does, wraps to it the music goes on in the same mood: the second
+// before the wrap and the second after it within 6 dB, and no step of more than 12 dB from one 10 ms to the
+// next around it.
+TEST(MusicModule, TheEndTitlesLoopIntoThemselves)
+{
+    const int endTitlesMs = 181000;
+    const long second = mixRate, stretch = mixRate / 100;
+    std::string path = writeModuleFile();
+    MODULE *module = startModuleMix(path, mixRate);
+    ASSERT_NE(module, nullptr);
+    EXPECT_GE(module->reppos * 64, songRowAt(endTitlesMs)) << "the restart position is under the end titles";
+    const long chunkFrames = 16;
+    std::vector<int16_t> samples;
+    std::vector<int16_t> chunk(chunkFrames * 2);
+    long wrap = -1;
+    int last = module->sngpos;
+    for (long done = 0; done < 230L * mixRate && (wrap < 0 || done < wrap + 2 * second);
+         done += chunkFrames) {
+        VC_WriteBytes((SBYTE *)chunk.data(), (ULONG)(chunkFrames * 4));
+        samples.insert(samples.end(), chunk.begin(), chunk.end());
+        if (wrap < 0 && module->sngpos < last)
+            wrap = done;
+        last = module->sngpos;
+    }
+    stopModuleMix(module);
+    ASSERT_GT(wrap, 0) << "the song never wrapped";
+    EXPECT_EQ(wrap, (long)songRows * rowFrames) << "it wraps after its last row";
+    double before = rmsDb(samples, wrap - second, second), after = rmsDb(samples, wrap, second);
+    EXPECT_NEAR(after, before, 6.0) << "the second before the wrap and the second after it";
+    for (long at = wrap - 5 * stretch; at < wrap + 5 * stretch; at += stretch)
+        EXPECT_NEAR(rmsDb(samples, at + stretch, stretch), rmsDb(samples, at, stretch), 12.0)
+            << "10 ms at " << (at - wrap) * 1000 / mixRate << " ms from the wrap and the next";
+    printf("Around the wrap: %.1f dB the second before, %.1f dB the second after\n", before, after);
+    remove(path.c_str());
+}
+
+// Ffmpeg's summary of its ebur128 filter: the integrated loudness and the true peak.
+static bool measureLoudness(const std::string &wav, double &lufs, double &truePeak)
+{
+    std::string command =
+        "ffmpeg -hide_banner -nostats -nostdin -i '" + wav + "' -af ebur128=peak=true -f null - 2>&1";
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return false;
+    std::string output;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, got);
+    pclose(pipe);
+    size_t summary = output.find("Summary:");
+    if (summary == std::string::npos)
+        return false;
+    size_t integrated = output.find("I:", summary), peak = output.find("Peak:", summary);
+    return integrated != std::string::npos && peak != std::string::npos &&
+           sscanf(output.c_str() + integrated, "I: %lf", &lufs) == 1 &&
+           sscanf(output.c_str() + peak, "Peak: %lf", &truePeak) == 1;
+}
+
+// As loud as music is mastered for playback, with headroom kept: libmikmod's mix at 44100 Hz, as the data
+// tool renders it for listening, measures -16 LUFS within 1 LU (ITU-R BS.1770, by ffmpeg's ebur128 filter)
+// with its true peak at -1 dBTP or below; and the two other players, which mix the same module louder or
+// softer, do not clip it either.
+TEST(MusicModule, LoudAsMasteredMusicAndClippedByNoPlayer)
+{
+    const int rate = 44100;
+    std::string module = writeModuleFile();
+    std::string wav = tempPath("loudness.wav");
+    ASSERT_TRUE(renderModuleToWav(module, wav, rate));
+    double lufs = 0.0, truePeak = 0.0;
+    ASSERT_TRUE(measureLoudness(wav, lufs, truePeak)) << "ffmpeg's ebur128 filter gave no summary";
+    printf("libmikmod at %d Hz: %.1f LUFS, true peak %.1f dBTP\n", rate, lufs, truePeak);
+    EXPECT_NEAR(lufs, -16.0, 1.0);
+    EXPECT_LE(truePeak, -1.0);
+    remove(wav.c_str());
+    remove(module.c_str());
+
+    std::vector<unsigned char> bytes = makeMusicModule();
+    openmpt_module *mpt = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), nullptr, nullptr,
+                                                             nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(mpt, nullptr);
+    std::vector<float> frames(2 * 1024);
+    float mptPeak = 0.0f;
+    size_t got;
+    while ((got = openmpt_module_read_interleaved_float_stereo(mpt, rate, 1024, frames.data())) > 0)
+        for (size_t i = 0; i < 2 * got; i++)
+            mptPeak = std::max(mptPeak, fabsf(frames[i]));
+    openmpt_module_destroy(mpt);
+
+    xmp_context context = xmp_create_context();
+    ASSERT_EQ(xmp_load_module_from_memory(context, bytes.data(), (long)bytes.size()), 0);
+    ASSERT_EQ(xmp_start_player(context, rate, 0), 0);
+    int xmpPeak = 0;
+    xmp_frame_info frame;
+    while (xmp_play_frame(context) == 0) {
+        xmp_get_frame_info(context, &frame);
+        if (frame.loop_count > 0)
+            break;
+        const int16_t *pcm = (const int16_t *)frame.buffer;
+        for (int i = 0; i < frame.buffer_size / 2; i++)
+            xmpPeak = std::max(xmpPeak, abs((int)pcm[i]));
+    }
+    xmp_end_player(context);
     xmp_release_module(context);
     xmp_free_context(context);
+    printf("Sample peaks: libopenmpt %.1f dBFS, libxmp %.1f dBFS\n", 20.0 * log10(mptPeak + 1e-9),
+           20.0 * log10(xmpPeak / 32768.0 + 1e-9));
+    EXPECT_LT(mptPeak, 1.0f);
+    EXPECT_LT(xmpPeak, 32767);
 }
 
 static void collectLog(const char *message, void *user)

@@ -5,9 +5,11 @@
 #include "shell/music.h"
 
 #include <gtest/gtest.h>
+#include <mikmod.h>
 
 static const std::string madeModule = GLIM_BUILD_DIR "/data/far_away.xm";
 const long extraFrames = 2 * musicMixFrequency;
+const long rowFrames = 6 * 313; // six ticks at 176 BPM, mixed at 22050 Hz
 
 TEST(WebMusic, LoopPlaysWhatTheMixerPlaysWhenTheSongWraps)
 {
@@ -15,8 +17,17 @@ TEST(WebMusic, LoopPlaysWhatTheMixerPlaysWhenTheSongWraps)
     std::string error;
     ASSERT_TRUE(findMusicLoop(madeModule, musicMixFrequency, loop, error)) << error;
     long period = loop.loopEnd - loop.loopStart;
-    ASSERT_GT(loop.loopStart, 0);
-    ASSERT_GT(period, 60L * musicMixFrequency) << "the loop holds most of the song";
+    // The loop is the patterns from the restart position to the song's end, 1878 frames a row, and starts
+    // within the first pass of the restart pattern, once what still rings from before has died away.
+    MODULE *module = startModuleMix(madeModule, musicMixFrequency);
+    ASSERT_NE(module, nullptr);
+    const long patternFrames = 64 * rowFrames;
+    long restartFrame = module->reppos * patternFrames;
+    long loopPatterns = module->numpos - module->reppos;
+    stopModuleMix(module);
+    EXPECT_EQ(period, loopPatterns * patternFrames);
+    EXPECT_GE(loop.loopStart, restartFrame);
+    EXPECT_LT(loop.loopStart, restartFrame + patternFrames);
     ASSERT_EQ(loop.samples.size(), (size_t)(loop.loopEnd + loopPadFrames) * 2);
 
     // The browser plays the frames up to loopEnd, then from loopStart again: through the wrap and a whole

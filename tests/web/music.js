@@ -18,18 +18,22 @@ lib.runCheck(lib.webBuild, {}, async function (rootUrl, browser) {
         const loop = audio.loop;
         const wav = await fetch('../data/music.wav').then(function (r) { return r.arrayBuffer(); });
         const reference = await audio.context.decodeAudioData(wav);
-        // The lag of the decoded music against the mixer's that correlates best, around a frame.
+        // The lag of the decoded music against the mixer's that correlates best, around a frame. The
+        // correlation is normalised by the shifted window's energy, so that a lag onto a louder stretch
+        // (a note struck a little later) does not win over the lag that matches.
         const lagAt = function (frame) {
             const a = reference.getChannelData(0), b = decoded.getChannelData(0);
             const window = 4096;
             let best = -Infinity, bestLag = 0;
             for (let lag = -2048; lag <= 2048; lag++) {
-                let sum = 0;
+                let sum = 0, energy = 1e-12;
                 for (let i = 0; i < window; i++) {
                     sum += a[frame + i] * b[frame + i + lag];
+                    energy += b[frame + i + lag] * b[frame + i + lag];
                 }
-                if (sum > best) {
-                    best = sum;
+                const score = sum / Math.sqrt(energy);
+                if (score > best) {
+                    best = score;
                     bestLag = lag;
                 }
             }

@@ -11,7 +11,7 @@
 //     0     0    Intro, under the title and the sprite rows: the pad alone on Am F C G, a plucked arpeggio.
 //   128    11    The intro deepens: a heartbeat kick and hats.
 //   238    20    Credits: the bass and the half-time groove come in with a crash; the arpeggio rests, no
-//                melody yet.
+//                melody yet. The last bar breaks to pad and hats, so that the grid's entrance is a drop.
 //   358    30    Cube grid: the main theme on the bright lead and the arpeggio again, the first downbeat
 //                pushed an eighth early. The grid grows on rows 8, 24, 40 and 56 of patterns 6 to 9, the
 //                downbeat of every bar here; a chord stab and a crash double each.
@@ -28,20 +28,24 @@
 //                roll into the fly-through.
 //  1645   138    Tunnel: the bright lead back with the third theme on a rising progression F G Em Am. The
 //                wind swells with the fog at 148-151 s, 160-162 s and the long one at 170-181 s.
-//  2157   181    End titles: the groove falls away to pad and arpeggio on the home chords; the song
-//                restarts at pattern 2 (row 128) and loops cleanly into the deepening intro.
+//  2157   181    End titles: the groove falls away to pad and arpeggio on the home chords, eight bars
+//                with soft hats in the first four. They stay until Escape, and so does their music: the
+//                song restarts at pattern 34 (row 2176), and its last 19 rows play the eight bars' first
+//                19 again, so that the wrap goes on within the cycle as if the song were longer.
 #include "song.h"
 
 #include "synth.h"
 
 #include <algorithm>
 #include <math.h>
+#include <string.h>
 
 const int rowsPerPattern = 64;
 const int rowsPerBar = 16;
 const int patternCount = 36;
 const int songRows = patternCount * rowsPerPattern;
-const int restartPosition = 2;
+const int restartPosition = 34; // the first pattern wholly under the end titles
+const double mixGain = 1.33;    // the song's levels raised together, to the loudness of mastered music
 const double demoMsPerRow = 0.985 * 6 * 313 / 22.05; // the demo time that passes while libmikmod mixes a row
 
 // Channels.
@@ -104,12 +108,20 @@ static XmCell &cellAt(int row, int channel)
     return song.patterns[row / rowsPerPattern].cells[(row % rowsPerPattern) * channelCount + channel];
 }
 
+// The song's levels are a balance of 0 to 64; the module plays them raised by mixGain, which with samples at
+// full scale brings libmikmod's mix at volume 100 to -16 LUFS. The loudest level, the kick's, is chosen so
+// that it reaches the volume column's 64 exactly; the limit only guards the format.
+static int mixed(int volume)
+{
+    return std::min(64, (int)lround(volume * mixGain));
+}
+
 static void play(int row, int channel, int note, int instrument, int volume)
 {
     XmCell &cell = cellAt(row, channel);
     cell.note = (unsigned char)note;
     cell.instrument = (unsigned char)instrument;
-    cell.volume = (unsigned char)(xmVolumeSet + volume);
+    cell.volume = (unsigned char)(xmVolumeSet + mixed(volume));
 }
 
 static void release(int row, int channel)
@@ -122,7 +134,7 @@ static void release(int row, int channel)
 
 static void setVolume(int row, int channel, int volume)
 {
-    cellAt(row, channel).volume = (unsigned char)(xmVolumeSet + volume);
+    cellAt(row, channel).volume = (unsigned char)(xmVolumeSet + mixed(volume));
 }
 
 // ---- Harmony ---------------------------------------------------------------------------------------------
@@ -155,9 +167,10 @@ const Chord riseChords[4] = {
     {"A2", {"C4", "E4", "A4"}},
 };
 
-// ---- Levels (of 64) ---------------------------------------------------------------------------------------
+// ---- Levels (of 64, before mixGain) ----------------------------------------------------------------------
+// ------------------------------------------------------------------------------------
 
-const int kickVolume = 60;
+const int kickVolume = 48;
 const int snareVolume = 46;
 const int ghostVolume = 14;
 const int hatVolume = 30;
@@ -329,11 +342,12 @@ const Phrase plan[] = {
     // intro, under the title and the sprite rows
     {   0, 0, homeChords,  0, &silent,      nullptr,           arp8ths,  30, accentNone},
     {  64, 0, homeChords,  0, &breath,      nullptr,           arp8ths,  30, accentNone},
-    { 128, 0, homeChords,  0, &heartbeat,   nullptr,           arp8ths,  28, accentNone}, // the loop's start
+    { 128, 0, homeChords,  0, &heartbeat,   nullptr,           arp8ths,  28, accentNone},
     { 192, 0, homeChords,  0, &heartbeat,   nullptr,           arp8ths,  28, accentNone},
     // 20 s: the credits
     { 238, 0, homeChords,  0, &halftime,    nullptr,           arpOff,   26, accentCrash},
     { 302, 0, homeChords,  0, &halftime,    nullptr,           arpOff,   26, accentNone},
+    { 342, 0, homeChords,  3, &breath,      nullptr,           arpOff,   26, accentNone}, // a bar's break
     // 30 s: the cube grid
     { 360, 2, homeChords,  0, &halftime,    &themeA,           arp8ths,  24, accentCrash | accentGridHits},
     { 424, 0, homeChords,  0, &halftime,    &themeAnswer,      arp8ths,  24, accentGridHits},
@@ -372,6 +386,8 @@ const Phrase plan[] = {
     // 181 s: the end titles alone
     {2157, 0, homeChords,  1, &breath,      nullptr,           arp8ths,  28, accentCrash},
     {2221, 0, homeChords,  1, &silent,      nullptr,           arp8ths,  30, accentNone},
+    // the cycle again, 128 rows on: the two patterns from the restart position
+    {2285, 0, homeChords,  1, &breath,      nullptr,           arp8ths,  28, accentNone},
 };
 // clang-format on
 const int phraseCount = sizeof plan / sizeof plan[0];
@@ -399,7 +415,8 @@ const Swell fogSwells[3] = {{148000, 151000}, {160000, 162000}, {170000, 181000}
 
 // One phrase's span of rows and its bars. The first bar sounds from `from`, `early` rows ahead of its
 // downbeat; a last bar shorter than half a bar joins the one before, so the harmony never turns just
-// before the next phrase.
+// before the next phrase. The song's own last bar is kept however short: it is not followed by a phrase
+// but continued, after the wrap, by the rest of that bar at the restart position.
 struct Span {
     const Phrase *part;
     int from;
@@ -434,7 +451,8 @@ static void writeDrums(const Span &span, int bar)
     for (int row = barStart(span, bar); row < barEnd(span, bar); row++) {
         int step = (row - barStart(span, bar)) % rowsPerBar;
         int at = placed(span, row);
-        if (groove.kick[step] == 'x')
+        // A kick on the row before the next phrase's downbeat would flam with that downbeat's own.
+        if (groove.kick[step] == 'x' && at + 1 < span.to)
             play(at, chKick, xmNoteC4, inKick, kickVolume);
         char snare = groove.snare[step];
         if (snare == 'x')
@@ -588,13 +606,21 @@ static void writeAccents(const Span &span)
     }
 }
 
+static bool hasBassLine(const Groove &groove)
+{
+    return strspn(groove.bass, ".") < strlen(groove.bass);
+}
+
 static void writePhrase(int index)
 {
     const Phrase &part = plan[index];
     Span span = {&part, part.row - part.early, 0, 0};
     span.to = index + 1 < phraseCount ? plan[index + 1].row - plan[index + 1].early : songRows;
     int rows = span.to - part.row;
-    span.bars = std::max(1, rows / rowsPerBar + (rows % rowsPerBar >= rowsPerBar / 2 ? 1 : 0));
+    if (index + 1 < phraseCount)
+        span.bars = std::max(1, rows / rowsPerBar + (rows % rowsPerBar >= rowsPerBar / 2 ? 1 : 0));
+    else
+        span.bars = (rows + rowsPerBar - 1) / rowsPerBar; // the wrap goes on with the song's last bar
     if (index > 0) {
         // The theme's last note, and its echo, end where a phrase without them starts.
         const Phrase &before = plan[index - 1];
@@ -602,6 +628,9 @@ static void writePhrase(int index)
             release(span.from, chLead);
         if ((before.accents & accentEcho) && !(part.accents & accentEcho))
             release(span.from, chStab);
+        // So does the bass, where a groove without a bass line follows one with.
+        if (hasBassLine(*before.groove) && !hasBassLine(*part.groove))
+            release(span.from, chBass);
     }
     for (int bar = 0; bar < span.bars; bar++) {
         writeDrums(span, bar);

@@ -5,7 +5,7 @@
 #include <math.h>
 
 const double pi = 3.14159265358979323846;
-const double peakLevel = 0.9; // every sample is normalised to this fraction of full scale
+const double peakLevel = 1.0; // every sample is normalised to full scale
 
 static uint32_t noiseState;
 
@@ -90,7 +90,7 @@ XmInstrument synthKick()
         phase += 2.0 * pi * hz / synthRate;
         double body = sin(phase) * exp(-t / 0.16);
         double click = exp(-t / 0.002) * 0.5;
-        wave[i] = tanh(1.6 * (body + click));
+        wave[i] = tanh(2.4 * (body + click)); // driven hard, so that the body holds its level longer
     }
     return makeInstrument("kick", wave, 0, 0, 261.6256);
 }
