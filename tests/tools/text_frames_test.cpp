@@ -208,95 +208,67 @@ struct ShownLine {
     int row; // the image row of the line's top
 };
 
-double creditDepth(double t, double startMs)
+// How far in front of the viewer each text image stands at demo time t.
+double codedByDepth(double t)
 {
-    return (startMs - t) * 0.002;
+    return (20000 - t) * 0.002; // recedes from the viewer while it swells and fades
 }
 
-// Where the timeline draws each text image, and when it is at its brightest: every peak within
-// (fromMs, toMs), first one at firstPeakMs, one period apart (a single peak when the period is 0).
+double musicByDepth(double t)
+{
+    return (25000 - t) * 0.002;
+}
+
+double fixedDepth(double)
+{
+    return -5;
+}
+
+double endTitlesDepth(double t)
+{
+    return fabs(sin(t / 1500)) - 5; // bobs with the phase
+}
+
+const std::vector<ShownLine> codedBy = {{"coded by tobinn", 0}};
+const std::vector<ShownLine> musicBy = {{"music by selk", 0}};
+const std::vector<ShownLine> title = {{"glim sor buvet", 0}};
+const std::vector<ShownLine> firstGreetings = {
+    {"hello to", 0}, {"bentola", 60},  {"cirrus hollies", 90}, {"dunemoths", 120},
+    {"gravo", 150},  {"irkanel", 180}, {"jopp", 210},
+};
+const std::vector<ShownLine> secondGreetings = {
+    {"lumen", 60}, {"marblet", 90}, {"nortrack", 120}, {"quilt", 150}, {"rusken", 180}, {"sundrift", 210},
+};
+const std::vector<ShownLine> subtitle = {{"one amber harbor nine", 0}};
+const std::vector<ShownLine> groupName = {{"quorel", 0}};
+
+// Where the timeline draws each text image, and when it is at its brightest: the peaks within
+// (fromMs, toMs), the first at firstPeakMs and the others one period apart (none when the period is 0).
 struct TextImage {
-    const char *shown;
-    std::vector<ShownLine> lines;
+    const std::vector<ShownLine> &lines;
     float x, y;
     double (*depth)(double t);
     double firstPeakMs, periodMs;
     int fromMs, toMs;
 };
 
+// The title and the end titles follow the phase (1 / 1500 per millisecond); the greetings cross-fade by
+// sin((t - 92000) * 0.002), the first list brightest where it is 1, the second where it is -1.
 const double phasePeriodMs = 1500 * 2 * M_PI;
+const double greetingsPeriodMs = 1000 * M_PI;
 
+// clang-format off
 const TextImage textImages[] = {
-    {"credits",
-     {{"coded by tobinn", 0}},
-     0,
-     0,
-     [](double t) { return creditDepth(t, 20000); },
-     22500,
-     0,
-     20000,
-     25000},
-    {"credits",
-     {{"music by selk", 0}},
-     0,
-     0,
-     [](double t) { return creditDepth(t, 25000); },
-     27500,
-     0,
-     25000,
-     30000},
-    {"title",
-     {{"glim sor buvet", 0}},
-     1.6f,
-     -2.85f,
-     [](double) { return -5.0; },
-     phasePeriodMs / 4,
-     phasePeriodMs,
-     0,
-     181000},
-    {"first greetings",
-     {{"hello to", 0},
-      {"bentola", 60},
-      {"cirrus hollies", 90},
-      {"dunemoths", 120},
-      {"gravo", 150},
-      {"irkanel", 180},
-      {"jopp", 210}},
-     -0.5f,
-     0,
-     [](double) { return -5.0; },
-     92000 + 250 * M_PI,
-     1000 * M_PI,
-     98000,
-     119000},
-    {"second greetings",
-     {{"lumen", 60}, {"marblet", 90}, {"nortrack", 120}, {"quilt", 150}, {"rusken", 180}, {"sundrift", 210}},
-     1.5f,
-     0,
-     [](double) { return -5.0; },
-     92000 + 750 * M_PI,
-     1000 * M_PI,
-     98000,
-     119000},
-    {"end titles",
-     {{"one amber harbor nine", 0}},
-     0.25f,
-     -0.75f,
-     [](double t) { return fabs(sin(t / 1500)) - 5; },
-     phasePeriodMs / 4,
-     phasePeriodMs / 2,
-     142000,
-     160000},
-    {"end titles",
-     {{"quorel", 0}},
-     0.8f,
-     -1.0f,
-     [](double t) { return fabs(sin(t / 1500)) - 5; },
-     0,
-     phasePeriodMs / 2,
-     142000,
-     160000},
+    // lines          x      y       depth           first peak           period             open    closed
+    {codedBy,         0,     0,      codedByDepth,   22500,               0,                 20000,  25000},
+    {musicBy,         0,     0,      musicByDepth,   27500,               0,                 25000,  30000},
+    {title,           1.6f,  -2.85f, fixedDepth,     phasePeriodMs / 4,   phasePeriodMs,     0,      181000},
+    {firstGreetings,  -0.5f, 0,      fixedDepth,     92000 + 250 * M_PI,  greetingsPeriodMs, 98000,  119000},
+    {secondGreetings, 1.5f,  0,      fixedDepth,     92000 + 750 * M_PI,  greetingsPeriodMs, 98000,  119000},
+    {subtitle,        0.25f, -0.75f, endTitlesDepth, phasePeriodMs / 4,   phasePeriodMs / 2, 142000, 160000},
+    {groupName,       0.8f,  -1.0f,  endTitlesDepth, 0,                   phasePeriodMs / 2, 142000, 160000},
 };
+// clang-format on
 
 const float billboardHalf = 1.1f;
 const int textImageSide = 256;
@@ -317,15 +289,15 @@ double frameRow(double y, double z)
 std::vector<long> framesAroundPeaks(const TextImage &image)
 {
     std::vector<long> frames;
-    for (double peak = image.firstPeakMs;
-         peak<image.toMs; peak += image.periodMs> 0 ? image.periodMs : image.toMs) {
-        if (peak <= image.fromMs)
-            continue;
+    for (double peak = image.firstPeakMs; peak < image.toMs; peak += image.periodMs) {
         long nearest = lround(peak / 0.985 / 1000 * framesPerSecond);
-        for (long n = nearest - 1; n <= nearest + 1; n++)
-            if (frameDemoTime(n, framesPerSecond) > image.fromMs &&
-                frameDemoTime(n, framesPerSecond) < image.toMs)
+        for (long n = nearest - 1; n <= nearest + 1; n++) {
+            int t = frameDemoTime(n, framesPerSecond);
+            if (t > image.fromMs && t < image.toMs)
                 frames.push_back(n);
+        }
+        if (image.periodMs == 0)
+            break;
     }
     return frames;
 }
@@ -451,23 +423,23 @@ TEST(TextFrames, ShownLinesReadBackFromTheFramesAroundTheirPeaks)
     std::string command = "OMP_THREAD_LIMIT=1 " + std::string(ocr) + " " + dir + "/pages.txt " + dir +
                           "/read --psm 7 2>/dev/null";
     ASSERT_EQ(system(command.c_str()), 0);
-    std::string read;
-    FILE *readFile = fopen((dir + "/read.txt").c_str(), "rb");
-    ASSERT_NE(readFile, nullptr);
+    std::string output;
+    FILE *outputFile = fopen((dir + "/read.txt").c_str(), "rb");
+    ASSERT_NE(outputFile, nullptr);
     int ch;
-    while ((ch = fgetc(readFile)) != EOF)
-        read += (char)ch;
-    fclose(readFile);
+    while ((ch = fgetc(outputFile)) != EOF)
+        output += (char)ch;
+    fclose(outputFile);
     // One text per page, a form feed between pages.
     std::vector<std::string> texts;
     for (size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {
-        end = read.find('\f', start);
-        std::string text = read.substr(start, end == std::string::npos ? end : end - start);
+        end = output.find('\f', start);
+        std::string text = output.substr(start, end == std::string::npos ? end : end - start);
         while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
             text.pop_back();
         texts.push_back(text);
     }
-    ASSERT_EQ(texts.size(), pages.size()) << read;
+    ASSERT_EQ(texts.size(), pages.size()) << output;
 
     // A line reads when one of its frames reads exactly, and where nothing crosses it, it reads in most
     // frames. A line may stay unread only where something bright crosses it in all its frames, as the
@@ -477,7 +449,7 @@ TEST(TextFrames, ShownLinesReadBackFromTheFramesAroundTheirPeaks)
         for (const ShownLine &line : image.lines) {
             lineCount++;
             std::string reads;
-            bool read = false;
+            bool readBack = false;
             int clear = 0, clearRead = 0;
             double leastCovered = 1;
             for (size_t i = 0; i < pages.size(); i++) {
@@ -486,20 +458,20 @@ TEST(TextFrames, ShownLinesReadBackFromTheFramesAroundTheirPeaks)
                 bool exact = texts[i] == line.text;
                 double covered =
                     coveredShare(frameOf(darkFrames, pages[i].frame), lineBand(image, line, pages[i].frame));
-                read = read || exact;
+                readBack = readBack || exact;
                 clear += covered < mostCoverOfAClearLine;
                 clearRead += covered < mostCoverOfAClearLine && exact;
                 leastCovered = std::min(leastCovered, covered);
                 reads += " \"" + texts[i] + "\"";
             }
-            readLines += read;
-            EXPECT_TRUE(read || leastCovered >= leastCoverOfAMiss)
+            readLines += readBack;
+            EXPECT_TRUE(readBack || leastCovered >= leastCoverOfAMiss)
                 << line.text << " is not read though nothing covers it:" << reads;
             EXPECT_GE(2 * clearRead, clear)
                 << line.text << " reads in " << clearRead << " of " << clear << " clear frames:" << reads;
             // The line whose "t" the evenly spaced font lost first.
             if (strcmp(line.text, "nortrack") == 0) {
-                EXPECT_TRUE(read) << reads;
+                EXPECT_TRUE(readBack) << reads;
             }
         }
     EXPECT_GE(readLines, lineCount - 2);
