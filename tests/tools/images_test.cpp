@@ -280,7 +280,7 @@ TEST(FontImage, AnyTwoLettersKeepAColumnApart)
 TEST(FontImage, EveryPairOfLettersIsSpacedAlike)
 {
     // Each pair drawn whole and each of its letters alone, the second starting where the renderer's pen
-    // puts it; the blank columns between their solid ink must be the same for all pairs, give or take one.
+    // puts it; between their solid ink lies exactly one blank column, for all 625 pairs.
     loadMadeFont();
     std::map<int, int> gaps;
     for (int a = 0; a < glyphCount; a++)
@@ -307,8 +307,8 @@ TEST(FontImage, EveryPairOfLettersIsSpacedAlike)
     std::string histogram;
     for (const std::pair<const int, int> &gap : gaps)
         histogram += " " + std::to_string(gap.second) + " pairs at " + std::to_string(gap.first) + ";";
-    EXPECT_GE(gaps.begin()->first, 1) << histogram;
-    EXPECT_LE(gaps.rbegin()->first - gaps.begin()->first, 1) << histogram;
+    EXPECT_EQ(gaps.size(), 1u) << histogram;
+    EXPECT_EQ(gaps.begin()->first, 1) << histogram;
 }
 
 TEST(FontImage, VerticalStrokesShareOneWeight)

@@ -24,6 +24,11 @@ const int inkTopRow = 1;           // row 0 of a line drawn at the top of an ima
 // sub-pixel position it covers two or three columns solidly, and the narrowest letter, "t" in 9 columns,
 // still has room for its crossbar.
 const double stemPixels = 2.4;
+// Horizontal strokes (bars, serifs, the crossbar of "t", the tail of "y") are thickened by this much in
+// pixels, their upper and lower edges moved apart by half of it each. Nothing moves sideways, so stems,
+// ink columns and the spacing stay as they are, and the letters carry as much light as heavier stems
+// would without the "t" losing its crossbar.
+const double barGainPixels = 0.7;
 const int scaleSteps = 256; // letters are narrowed or widened in steps of 1/256
 const int leastScale = 64;  // to a quarter of their width at the most
 const int shiftSteps = 16;  // and moved sideways in steps of 1/16 pixel to land their left edge sharp
@@ -60,8 +65,8 @@ static FT_Outline loadOutline(FT_Library library, FT_Face face, char letter)
     return copy;
 }
 
-// Renders the outline scaled by scale/scaleSteps across, emboldened by embolden (26.6 pixels, negative
-// thins) and moved right by shift/shiftSteps of a pixel.
+// Renders the outline scaled by scale/scaleSteps across, emboldened across by embolden (26.6 pixels,
+// negative thins) and up and down by barGainPixels, and moved right by shift/shiftSteps of a pixel.
 static Rendering renderLetter(FT_Library library, const FT_Outline &source, int scale, FT_Pos embolden,
                               int shift, int baseline, int width)
 {
@@ -73,7 +78,7 @@ static Rendering renderLetter(FT_Library library, const FT_Outline &source, int 
     FT_Outline_Copy(&source, &outline);
     FT_Matrix matrix = {0x10000L * scale / scaleSteps, 0, 0, 0x10000L};
     FT_Outline_Transform(&outline, &matrix);
-    FT_Outline_EmboldenXY(&outline, embolden, 0);
+    FT_Outline_EmboldenXY(&outline, embolden, (FT_Pos)(barGainPixels * 64));
     FT_Outline_Translate(&outline, scratchMargin * 64 + shift * 64 / shiftSteps, (glyphRows - baseline) * 64);
 
     FT_Bitmap bitmap = {};
