@@ -64,7 +64,8 @@ done
 
 # --- hardening, read from the ELF files themselves (the stripped ones keep their dynamic symbols)
 isPie() {
-    [ "$(readelf -h "$1" | awk '$1 == "Type:" {print $2}')" = DYN ] && readelf -W -d "$1" | grep -Eq '\(FLAGS_1\).* PIE'
+    [ "$(readelf -h "$1" | awk '$1 == "Type:" {print $2}')" = DYN ] &&
+        readelf -W -d "$1" | grep -Eq '\(FLAGS_1\).* PIE'
 }
 for binary in $BINARIES; do
     elf="$ROOT/$binary"
@@ -140,8 +141,9 @@ check "appstreamcli validate-tree --pedantic accepts the installed tree" [ $? -e
 echo "$validation"
 check "the metainfo's launchable is the desktop entry" \
     grep -qF '<launchable type="desktop-id">glim-sor-buvet.desktop</launchable>' "$metainfo"
-check "the metainfo's latest release is the package's version" grep -m1 '<release ' "$metainfo" |
-    grep -qF "version=\"$(dpkg-deb -f "$deb" Version)\""
+release=$(grep -m1 -o '<release [^>]*>' "$metainfo")
+check "the metainfo's latest release ($release) is the package's version" \
+    grep -qF "version=\"$(dpkg-deb -f "$deb" Version)\"" <<<"$release"
 for element in summary description screenshot content_rating; do
     check "the metainfo has a $element" grep -q "<$element[ >/]" "$metainfo"
 done

@@ -70,7 +70,8 @@ fileTimes() {
 }
 check "every file in the Debian package has the commit's time ($commitTime)" \
     [ "$(dpkg-deb --fsys-tarfile "$deb" | fileTimes)" = "$commitTime" ]
-check "every file in the tarball has the commit's time" [ "$(gzip -dc "$tarball" | fileTimes)" = "$commitTime" ]
+check "every file in the tarball has the commit's time" \
+    [ "$(gzip -dc "$tarball" | fileTimes)" = "$commitTime" ]
 for binary in glim glim-capture glim-data; do
     check "the unstripped $binary names neither folder" \
         [ -z "$(grep -l -a -e "$ONE" -e "$TWO" "$ONE/build/$binary" "$TWO/build/$binary")" ]
