@@ -145,7 +145,7 @@ release=$(grep -m1 -o '<release [^>]*>' "$metainfo")
 check "the metainfo's latest release ($release) is the package's version" \
     grep -qF "version=\"$(dpkg-deb -f "$deb" Version)\"" <<<"$release"
 for element in summary description screenshot content_rating; do
-    check "the metainfo has a $element" grep -q "<$element[ >/]" "$metainfo"
+    check "the metainfo has a $element" grep -q "<${element}[ >/]" "$metainfo"
 done
 
 # The launcher answers --help and --version itself: without a display the demo would end with status 1.
