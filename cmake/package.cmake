@@ -1,10 +1,12 @@
 # Installed as demos are handed around (`cmake --install build --prefix DIR`) and packaged by
 # `cmake --build build --target package`: a tarball of that tree, and a Debian package of the same files
-# under /usr with its menu entry, icons and manual pages.
+# under /usr with its menu entry, software-centre metadata, icons and manual pages.
+set(GLIM_VERSION 1.0.0)
 set(GLIM_LIB_DIR libexec/glim-sor-buvet)
 set(GLIM_DATA_DIR share/glim-sor-buvet)
 set(GLIM_DOC_DIR share/doc/glim-sor-buvet)
-set(GLIM_ICON_SIDES 16 32 48 64 128 256)
+set(GLIM_ICON_SIDES 16 22 24 32 36 48 64 72 96 128 192 256 512)
+set(GLIM_APP_ID org.example.glim_sor_buvet) # the software centres' id, naming the metainfo file
 set(GLIM_MAN_PAGES glim-sor-buvet.6 glim-capture.1 glim-data.1)
 set(GLIM_MAINTAINER "Glim sor buvet developers <glim-sor-buvet@example.org>"
     CACHE STRING "Maintainer named in the Debian package")
@@ -53,6 +55,7 @@ install(TARGETS glim DESTINATION ${GLIM_LIB_DIR})
 install(FILES ${GLIM_DATA_OUTPUTS} DESTINATION ${GLIM_DATA_DIR}/data)
 install(FILES README.md packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${GLIM_DOC_DIR})
 install(FILES packaging/glim-sor-buvet.desktop DESTINATION share/applications)
+install(FILES packaging/${GLIM_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 foreach(side ${GLIM_ICON_SIDES})
     install(FILES ${CMAKE_BINARY_DIR}/icons/${side}x${side}.png
         DESTINATION share/icons/hicolor/${side}x${side}/apps RENAME glim-sor-buvet.png)
@@ -64,8 +67,8 @@ endforeach()
 
 set(CPACK_GENERATOR TGZ DEB)
 set(CPACK_PACKAGE_NAME glim-sor-buvet)
-set(CPACK_PACKAGE_VERSION 1.0.0)
-set(CPACK_PACKAGE_FILE_NAME glim-sor-buvet-1.0.0-linux-${CMAKE_SYSTEM_PROCESSOR})
+set(CPACK_PACKAGE_VERSION ${GLIM_VERSION})
+set(CPACK_PACKAGE_FILE_NAME glim-sor-buvet-${GLIM_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "self-running real-time audiovisual demo")
 set(CPACK_PACKAGE_DESCRIPTION_FILE ${CMAKE_SOURCE_DIR}/packaging/description)
 set(CPACK_STRIP_FILES ON)
@@ -78,4 +81,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-dejavu-core)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS ffmpeg)
+# The same commit gives the same packages: every time in them is the last commit's (or SOURCE_DATE_EPOCH's,
+# when it is set), read when the packages are made, and the files go in in a fixed order.
+configure_file(cmake/package_time.cmake.in ${CMAKE_BINARY_DIR}/packaging/package_time.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/packaging/package_time.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/package_file_times.cmake)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)

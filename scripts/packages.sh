@@ -1,11 +1,12 @@
 # The Debian 12 packages the demo needs to build, run and package (file: CPack's Debian generator reads the
-# binaries with it), and those its tests need besides.
+# binaries with it), and those its tests need besides (git: the package test builds a clone of the commit).
 # Sourced by ./run, ./test and .ci/run.
 
 GLIM_RUN_PACKAGES="build-essential cmake pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libegl-dev
- libegl-mesa0 libgl1-mesa-dri libmikmod-dev libfreetype-dev libpng-dev fonts-dejavu-core x11-utils file"
-GLIM_TEST_PACKAGES="libgtest-dev libopenmpt-dev libxmp-dev xvfb xdotool strace ffmpeg libx11-dev procps lintian
- desktop-file-utils tesseract-ocr tesseract-ocr-eng pulseaudio pulseaudio-utils"
+ libegl-mesa0 libgl1-mesa-dri libmikmod-dev libfreetype-dev libpng-dev libx11-dev fonts-dejavu-core x11-utils
+ file"
+GLIM_TEST_PACKAGES="libgtest-dev libopenmpt-dev libxmp-dev xvfb xdotool strace ffmpeg procps lintian
+ desktop-file-utils appstream git tesseract-ocr tesseract-ocr-eng pulseaudio pulseaudio-utils"
 # The web page's build and its tests in a real browser (node and npm come with the machine, not from Debian).
 GLIM_WEB_PACKAGES="emscripten ffmpeg python3"
 GLIM_WEB_TEST_PACKAGES="chromium"

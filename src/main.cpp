@@ -4,6 +4,7 @@
 #include "shell/callbacks.h"
 #include "shell/gl_state.h"
 #include "shell/music.h"
+#include "shell/window_class.h"
 
 #include <GL/glut.h>
 #include <signal.h>
@@ -30,6 +31,7 @@ int main(int argc, char **argv)
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
     glutInitWindowSize(640, 480);
     glutCreateWindow("Glim sor buvet by Tobin & Selk (hit space for fullscreen)");
+    setWindowClass();
     if (argc > 1 && strcmp(argv[1], "-f") == 0)
         glutFullScreen();
     glutSetCursor(GLUT_CURSOR_NONE);

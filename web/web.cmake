@@ -11,10 +11,12 @@ find_program(GLIM_FFMPEG ffmpeg REQUIRED)
 set(GLIM_WEB_OPTIMIZE -O2)
 add_compile_options(-Wall -Wextra ${GLIM_WEB_OPTIMIZE})
 
-# The desktop's shell (window callbacks, the music process, the offscreen context) stays behind.
+# The desktop's shell (window callbacks, the music process, the offscreen context, the X window's class)
+# stays behind.
 file(GLOB_RECURSE GLIM_SOURCES CONFIGURE_DEPENDS src/*.cpp)
 list(REMOVE_ITEM GLIM_SOURCES ${CMAKE_SOURCE_DIR}/src/main.cpp ${CMAKE_SOURCE_DIR}/src/shell/callbacks.cpp
-     ${CMAKE_SOURCE_DIR}/src/shell/music.cpp ${CMAKE_SOURCE_DIR}/src/shell/offscreen.cpp)
+     ${CMAKE_SOURCE_DIR}/src/shell/music.cpp ${CMAKE_SOURCE_DIR}/src/shell/offscreen.cpp
+     ${CMAKE_SOURCE_DIR}/src/shell/window_class.cpp)
 add_library(glimcore STATIC ${GLIM_SOURCES})
 target_include_directories(glimcore PUBLIC src)
 

@@ -34,12 +34,15 @@ void loadDataFile(const char *path, unsigned char *buffer, long capacity)
         exit(1);
     }
     // Only the first capacity bytes of a file have a meaning; a longer file must not run past the buffer.
-    fseek(file, 0, SEEK_END);
-    long size = ftell(file);
-    fseek(file, 0, SEEK_SET);
-    if (size > capacity || size < 0)
-        size = capacity;
-    fread(buffer, 1, size, file);
+    // A read stops at the file's end or at a failing read, which then counts as the file's end: what came
+    // is kept, the rest of the buffer is left as it was, as for a shorter file.
+    long filled = 0;
+    while (filled < capacity) {
+        size_t got = fread(buffer + filled, 1, capacity - filled, file);
+        if (got == 0)
+            break;
+        filled += (long)got;
+    }
     fclose(file);
 }
 

@@ -205,6 +205,11 @@ key() {
     xdotool key --window "$WIN" "$1" 2>/dev/null
 }
 
+# windowClass: prints the demo window's WM_CLASS as xprop shows it ("NAME", "CLASS"), or nothing.
+windowClass() {
+    xprop -id "$WIN" WM_CLASS 2>/dev/null | sed -n 's/^WM_CLASS(STRING) = //p'
+}
+
 # windowSize: prints WIDTHxHEIGHT of the demo's window.
 windowSize() {
     xwininfo -id "$WIN" 2>/dev/null | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'

@@ -1,4 +1,5 @@
-# The window: its exact title, space and "-f" for full screen, Escape to quit with no music left behind.
+# The window: its exact title and class, space and "-f" for full screen, Escape to quit with no music left
+# behind.
 . "$(dirname "$0")/lib.sh"
 startX
 makeData
@@ -7,6 +8,9 @@ startDemo
 waitWindow
 waitMusic
 check "the window carries the exact title" [ "$(xdotool getwindowname "$WIN")" = "$TITLE" ]
+entryClass=$(sed -n 's/^StartupWMClass=//p' "$GLIM_SOURCE_DIR/packaging/glim-sor-buvet.desktop")
+check "the window's class and name are the menu entry's StartupWMClass ($entryClass): $(windowClass)" \
+    [ "$(windowClass)" = "\"${entryClass:-none}\", \"${entryClass:-none}\"" ]
 check "the window opens at 640x480" waitWindowSize 640x480
 key space
 check "space makes the window as large as the screen" waitWindowSize "${SCREEN_WIDTH}x${SCREEN_HEIGHT}"

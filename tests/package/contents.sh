@@ -1,7 +1,8 @@
 # The Debian package as built: its dependencies worked out from the binaries, every file in its place with
-# the right owner and mode, stripped binaries, icons of the sizes their directories say, compressed manual
-# pages, a desktop entry that desktop-file-validate accepts, no lintian error and only the warnings the
-# README names; and the tarball of the same tree, whose capture tool finds the data beside it.
+# the right owner and mode, stripped and hardened binaries, the licence, icons of the sizes their
+# directories say, compressed manual pages, a desktop entry and software-centre metadata that their
+# validators accept, a launcher that answers --help and --version, and no lintian error or warning; and the
+# tarball of the same tree, whose capture tool finds the data beside it.
 if [ "$GLIM_SANITIZE" = 1 ]; then
     echo "skipped: the packages hold the plain build; a binary linked with the sanitizers is not what ships"
     exit 77
@@ -16,9 +17,10 @@ tarball=$(ls "$GLIM_BUILD_DIR"/package-test/glim-sor-buvet-*.tar.gz 2>/dev/null 
 ROOT="$E2E_TMP/root"
 dpkg-deb -x "$deb" "$ROOT"
 
-ICON_SIDES="16 32 48 64 128 256"
+ICON_SIDES="16 22 24 32 36 48 64 72 96 128 192 256 512"
+METAINFO=usr/share/metainfo/org.example.glim_sor_buvet.metainfo.xml
 EXPECTED="usr/bin/glim-sor-buvet usr/bin/glim-capture usr/bin/glim-data usr/libexec/glim-sor-buvet/glim
- usr/share/applications/glim-sor-buvet.desktop usr/share/doc/glim-sor-buvet/README.md
+ usr/share/applications/glim-sor-buvet.desktop $METAINFO usr/share/doc/glim-sor-buvet/README.md
  usr/share/doc/glim-sor-buvet/copyright usr/share/doc/glim-sor-buvet/changelog.gz
  usr/share/man/man6/glim-sor-buvet.6.gz usr/share/man/man1/glim-capture.1.gz usr/share/man/man1/glim-data.1.gz"
 for name in $DATA_FILES; do EXPECTED="$EXPECTED usr/share/glim-sor-buvet/data/$name"; done
@@ -60,6 +62,30 @@ for binary in $BINARIES; do
     check "$binary is stripped" grep -q ', stripped' <<<"$(file -b "$ROOT/$binary")"
 done
 
+# --- hardening, read from the ELF files themselves (the stripped ones keep their dynamic symbols)
+isPie() {
+    [ "$(readelf -h "$1" | awk '$1 == "Type:" {print $2}')" = DYN ] &&
+        readelf -W -d "$1" | grep -Eq '\(FLAGS_1\).* PIE'
+}
+for binary in $BINARIES; do
+    elf="$ROOT/$binary"
+    symbols=$(readelf -W --dyn-syms "$elf" | awk '$7 == "UND" {sub("@.*", "", $8); print $8}')
+    dynamic=$(readelf -W -d "$elf")
+    check "$binary has the stack protector" grep -qx __stack_chk_fail <<<"$symbols"
+    fortified=$(grep -E '^__.+_chk$' <<<"$symbols" | grep -vx __stack_chk_fail | tr '\n' ' ')
+    check "$binary calls fortified functions (${fortified:-none})" [ -n "$fortified" ]
+    check "$binary has RELRO" grep -q GNU_RELRO <<<"$(readelf -W -l "$elf")"
+    check "$binary binds now" grep -Eq '\(BIND_NOW\)|\(FLAGS\).* NOW|\(FLAGS_1\).* NOW' <<<"$dynamic"
+    check "$binary is a PIE" isPie "$elf"
+done
+# hardening-check (devscripts) where it is installed; Debian 12's C start files carry no control-flow
+# marks, so no program linked here can have them.
+if command -v hardening-check >/dev/null; then
+    report=$(cd "$ROOT" && hardening-check --nocfprotection $BINARIES 2>&1)
+    check "hardening-check passes the binaries" [ $? -eq 0 ]
+    echo "$report" | grep -Ev ': yes|^ Stack clash protection: unknown' || true
+fi
+
 # --- icons, manual pages, changelog, copyright, desktop entry
 for side in $ICON_SIDES; do
     png="$ROOT/usr/share/icons/hicolor/${side}x$side/apps/glim-sor-buvet.png"
@@ -82,6 +108,19 @@ copyright="$ROOT/usr/share/doc/glim-sor-buvet/copyright"
 check "the copyright file is machine-readable" grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright"
 check "the copyright file names the font's licence for font.raw" \
     grep -Pzq 'Files: usr/share/glim-sor-buvet/data/font.raw\n(.*\n)*License: bitstream-vera' "$copyright"
+# The licence at the top of the source is the MIT licence, and the copyright file grants the same, word for
+# word, for all the project's files (Expat is the copyright format's name for it).
+licence="$GLIM_SOURCE_DIR/LICENSE"
+check "the source has a LICENSE" [ -s "$licence" ]
+check "LICENSE is the MIT licence" grep -qx 'MIT License' "$licence"
+granted=$(awk '/^Files: \*$/ {inside = 1; next} inside && /^License:/ {print; more = 1; next}
+    more && /^ / {print; next} more {exit}' "$copyright")
+check "the copyright file puts all the project's files under Expat" grep -qx 'License: Expat' <<<"$granted"
+words() { sed 's/^\.$//' | tr -s ' \n' '\n\n' | grep -v '^$'; }
+check "its Expat text is LICENSE's word for word" \
+    [ "$(sed 1,3d "$licence" | words)" = "$(sed 1d <<<"$granted" | sed 's/^ //' | words)" ]
+check "the copyright holder is LICENSE's" grep -qxF "Copyright: $(sed -n 's/^Copyright (c) //p' "$licence")" \
+    "$copyright"
 desktop="$ROOT/usr/share/applications/glim-sor-buvet.desktop"
 validation=$(desktop-file-validate "$desktop" 2>&1)
 check "desktop-file-validate accepts the desktop entry${validation:+: $validation}" [ -z "$validation" ]
@@ -90,16 +129,46 @@ for key in Comment X-GNOME-FullName; do
 done
 check "the desktop entry starts the launcher" grep -qx 'Exec=glim-sor-buvet' "$desktop"
 check "the desktop entry's icon is the installed one" grep -qx 'Icon=glim-sor-buvet' "$desktop"
+check "the desktop entry names the window's class" grep -qx 'StartupWMClass=glim-sor-buvet' "$desktop"
 
-# --- lintian: no error, and every warning named in the README
-lintian --no-tag-display-limit "$deb" >"$E2E_TMP/lintian" 2>"$E2E_TMP/lintian.err"
+# The metadata: valid alone and together with the entry and icons it names; its release is the package's.
+metainfo="$ROOT/$METAINFO"
+validation=$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1)
+check "appstreamcli validate --pedantic accepts the metainfo" [ $? -eq 0 ]
+echo "$validation"
+validation=$(appstreamcli validate-tree --pedantic --no-net "$ROOT" 2>&1)
+check "appstreamcli validate-tree --pedantic accepts the installed tree" [ $? -eq 0 ]
+echo "$validation"
+check "the metainfo's launchable is the desktop entry" \
+    grep -qF '<launchable type="desktop-id">glim-sor-buvet.desktop</launchable>' "$metainfo"
+release=$(grep -m1 -o '<release [^>]*>' "$metainfo")
+check "the metainfo's latest release ($release) is the package's version" \
+    grep -qF "version=\"$(dpkg-deb -f "$deb" Version)\"" <<<"$release"
+for element in summary description screenshot content_rating; do
+    check "the metainfo has a $element" grep -q "<${element}[ >/]" "$metainfo"
+done
+
+# The launcher answers --help and --version itself: without a display the demo would end with status 1.
+launcher="$ROOT/usr/bin/glim-sor-buvet"
+for option in --help --version; do
+    output=$(env -u DISPLAY "$launcher" "$option" 2>&1)
+    status=$?
+    check "glim-sor-buvet $option exits with status 0 (got $status)" [ "$status" -eq 0 ]
+    case $option in
+    --help) check "glim-sor-buvet --help prints the usage" grep -q '^usage: glim-sor-buvet ' <<<"$output" ;;
+    --version) check "glim-sor-buvet --version prints the package's version ($output)" \
+        [ "$output" = "glim-sor-buvet $(dpkg-deb -f "$deb" Version)" ] ;;
+    esac
+done
+
+# --- lintian: no error and no warning; and, among its notes, nothing on hardening
+lintian -I --tag-display-limit 0 "$deb" >"$E2E_TMP/lintian" 2>"$E2E_TMP/lintian.err"
 lintianStatus=$?
 cat "$E2E_TMP/lintian"
 check "lintian ran (status $lintianStatus)" [ "$lintianStatus" -le 2 ]
 check "lintian reports no error" [ -z "$(grep '^E:' "$E2E_TMP/lintian")" ]
-for tag in $(awk '/^W:/ {print $3}' "$E2E_TMP/lintian" | sort -u); do
-    check "the README gives the reason for lintian's warning $tag" grep -qF "\`$tag\`" "$GLIM_SOURCE_DIR/README.md"
-done
+check "lintian reports no warning" [ -z "$(grep '^W:' "$E2E_TMP/lintian")" ]
+check "lintian notes nothing on hardening" [ -z "$(grep ' hardening-' "$E2E_TMP/lintian")" ]
 
 # --- the tarball: the same tree under a prefix of its own, run from elsewhere
 mkdir -p "$E2E_TMP/prefix" "$WORK/elsewhere"

@@ -78,6 +78,9 @@ startDemo
 waitWindow
 waitMusic
 check "the installed demo's window carries the exact title" [ "$(xdotool getwindowname "$WIN")" = "$TITLE" ]
+entryClass=$(sed -n 's/^StartupWMClass=//p' /usr/share/applications/glim-sor-buvet.desktop)
+check "the installed demo's window class is the installed menu entry's StartupWMClass ($entryClass)" \
+    [ "$(windowClass)" = "\"${entryClass:-none}\", \"${entryClass:-none}\"" ]
 check "the installed binary runs it, in the installed data's directory" runsInstalledDemo "$DEMO_PID"
 key Escape
 waitDemoExit

@@ -13,7 +13,7 @@ const char *const usageText =
     "                                                 160x120, or whole with --full; --size and --fps do\n"
     "                                                 not apply)\n"
     "       glim-capture --contact-sheet OUT.png      one picture of every scene\n"
-    "       glim-capture --icons DIR                  the menu icon, DIR/NxN.png for N = 16 to 256\n"
+    "       glim-capture --icons DIR                  the menu icon, DIR/NxN.png for N = 16 to 512\n"
     "options:\n"
     "  --data DIR     the data files (default ./data, else the installed ones)\n"
     "  --fps N        frames per second of wall time (default 60)\n"

@@ -31,11 +31,13 @@ const int sheetTileWidth = 320, sheetTileHeight = 240;
 const int sheetGap = 4;
 
 // The icon: the knot in the mesh scene with the sprites over it, rendered square (the projection's aspect
-// is 1, so a square frame is the undistorted one) and cut to keep the title billboard out of the corner.
+// is 1, so a square frame is the undistorted one) and cut to keep the title billboard out of the corner;
+// the cut is as large as the largest icon, so that every size is made by shrinking. The sizes are those
+// the icon theme lists for applications.
 static const int iconMoment = 120170;
-const int iconRenderSide = 512;
-const int iconCutLeft = 32, iconCutTop = 40, iconCutSide = 400;
-static const int iconSides[] = {16, 32, 48, 64, 128, 256};
+const int iconRenderSide = 656;
+const int iconCutLeft = 41, iconCutTop = 51, iconCutSide = 512;
+static const int iconSides[] = {16, 22, 24, 32, 36, 48, 64, 72, 96, 128, 192, 256, 512};
 
 // Box filter: each target pixel is the mean of the source pixels it covers.
 static void downscale(const std::vector<unsigned char> &rgb, int width, int height, int toWidth, int toHeight,
