@@ -4,15 +4,18 @@
 
      monitor record SOURCE RAW TIMES   records SOURCE (16-bit stereo at 22050 Hz) to RAW until ended by a
                                        signal; TIMES gets a line per block of 5 ms: when the recording's
-                                       first frame was played, by that block's arrival
-     monitor align RAW TIMES REF.WAV   prints "TIME SCORE": when the reference's first frame was played,
+                                       first frame was mixed, by that block's arrival
+     monitor align RAW TIMES REF.WAV   prints "TIME SCORE": when the reference's first frame was mixed,
                                        and how well the recording matches it there (normalised
                                        cross-correlation, 1 for the same waveform)
 
-   A block arrives once the server has played it, later when the server sends several at once or the
-   machine is busy: the time of the first frame by the earliest arrivals near the music's start is when the
-   server played the recording there (the sink's clock and the arrivals drift by a few milliseconds over a
-   second). libpulse-simple is opened at run time, so that no development files are needed. */
+   A block arrives once the server has mixed it, later when the server sends several at once or the machine
+   is busy: by the earliest arrival among the blocks of the music's first 400 ms, the time the recording's
+   first frame would have been mixed tells when the server mixed the music. Only blocks after the music's
+   start count: when a stream joins, PulseAudio mixes again what it had mixed ahead of its clock, and the
+   recording loses what it had of that (40 ms when the sink runs 100 ms ahead), so earlier blocks would
+   place the music too early. libpulse-simple is opened at run time, so that no development files are
+   needed. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -34,7 +37,7 @@ enum {
     onsetLevel = 64,      /* a sample above this, of 32768, is sound: before the music the sink mixes zeros */
     searchFrames = 2205,  /* 100 ms either way of where the onsets put the music */
     windowFrames = 22050, /* the first second of the music is compared */
-    clockFrames = 4410    /* the arrivals 200 ms either way of the music's start time it */
+    clockFrames = 8820    /* the arrivals of the music's first 400 ms time it */
 };
 
 typedef struct {
@@ -153,14 +156,15 @@ static long onset(const float *samples, long count)
     return -1;
 }
 
-/* When the recording's first frame was played, by the earliest arrival of the blocks around FRAME. */
-static double playedOrigin(const char *timesPath, long frame)
+/* When the recording's first frame would have been mixed, by the earliest arrival of the blocks that
+   follow FRAME. */
+static double mixedOrigin(const char *timesPath, long frame)
 {
     double origin = INFINITY;
     char line[64];
     FILE *file = fopen(timesPath, "r");
     for (long end = blockFrames; file && fgets(line, sizeof line, file); end += blockFrames)
-        if (end > frame - clockFrames && end < frame + clockFrames && atof(line) < origin)
+        if (end > frame && end <= frame + clockFrames && atof(line) < origin)
             origin = atof(line);
     if (file)
         fclose(file);
@@ -204,7 +208,7 @@ static int align(const char *rawPath, const char *timesPath, const char *referen
             bestLag = lag;
         }
     }
-    double origin = playedOrigin(timesPath, bestLag + referenceOnset);
+    double origin = mixedOrigin(timesPath, bestLag + referenceOnset);
     if (origin == INFINITY) {
         fprintf(stderr, "monitor: no timing for the music's start\n");
         return 1;
