@@ -27,7 +27,7 @@ const char *const pulseLatencyMs = "80";
 
 // The library's PulseAudio driver, first in its own order, with its probe answered without asking the
 // server: the probe opens and closes a stream of its own before the driver opens the real one, a round trip
-// that held back the first sound by 8 to 14 ms on PipeWire's PulseAudio service. It answers yes once; if the
+// that held back the first sound by 7 to 10 ms on PipeWire's PulseAudio service. It answers yes once; if the
 // server then refuses the stream, the library's own search runs, its probe included. The driver's close
 // would fail an assertion on a stream it never got, so it is closed only once opened.
 static MDRIVER pulseWithoutProbe;

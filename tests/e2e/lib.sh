@@ -310,8 +310,15 @@ startPipewire() {
         [ "$server" != pipewire ] || waitFile "$XDG_RUNTIME_DIR/pipewire-0"
     done
     waitSoundServer PipeWire "$E2E_TMP/pipewire.log"
-    if ! pactl load-module module-null-sink sink_name=listener >/dev/null ||
-        ! pactl set-default-sink listener; then
+    # Just after it starts, the service may refuse the module ("Not supported", seen on a busy machine).
+    local i made=""
+    for i in $(seq 1 $((HANG_LIMIT * 10))); do
+        pactl list sinks short | awk '$2 == "listener" {found = 1} END {exit !found}' ||
+            pactl load-module module-null-sink sink_name=listener >/dev/null 2>&1
+        pactl set-default-sink listener 2>/dev/null && made=1 && break
+        sleep 0.1
+    done
+    if [ -z "$made" ]; then
         echo "PipeWire made no null sink"
         tail -n 20 "$E2E_TMP/pipewire.log"
         exit 1
