@@ -64,9 +64,9 @@ static double now(void)
 static int record(const char *source, const char *rawPath, const char *timesPath)
 {
     void *library = dlopen("libpulse-simple.so.0", RTLD_NOW);
-    NewFunction open = library ? (NewFunction)dlsym(library, "pa_simple_new") : NULL;
-    ReadFunction read = library ? (ReadFunction)dlsym(library, "pa_simple_read") : NULL;
-    if (!open || !read) {
+    NewFunction openStream = library ? (NewFunction)dlsym(library, "pa_simple_new") : NULL;
+    ReadFunction readStream = library ? (ReadFunction)dlsym(library, "pa_simple_read") : NULL;
+    if (!openStream || !readStream) {
         fprintf(stderr, "monitor: no libpulse-simple\n");
         return 1;
     }
@@ -74,8 +74,8 @@ static int record(const char *source, const char *rawPath, const char *timesPath
     BufferAttributes attributes = {(uint32_t)-1, (uint32_t)-1, (uint32_t)-1, (uint32_t)-1,
                                    blockFrames * frameBytes};
     int error = 0;
-    void *stream =
-        open(NULL, "glim sync test", streamRecord, source, "monitor", &format, NULL, &attributes, &error);
+    void *stream = openStream(NULL, "glim sync test", streamRecord, source, "monitor", &format, NULL,
+                              &attributes, &error);
     if (!stream) {
         fprintf(stderr, "monitor: cannot record %s (error %d)\n", source, error);
         return 1;
@@ -89,7 +89,7 @@ static int record(const char *source, const char *rawPath, const char *timesPath
     char block[blockFrames * frameBytes];
     long frames = 0;
     for (;;) {
-        if (read(stream, block, sizeof block, &error) < 0) {
+        if (readStream(stream, block, sizeof block, &error) < 0) {
             fprintf(stderr, "monitor: read failed (error %d)\n", error);
             return 1;
         }
