@@ -6,7 +6,8 @@ GLIM_RUN_PACKAGES="build-essential cmake pkg-config freeglut3-dev libglu1-mesa-d
  libegl-mesa0 libgl1-mesa-dri libmikmod-dev libfreetype-dev libpng-dev libx11-dev fonts-dejavu-core x11-utils
  file"
 GLIM_TEST_PACKAGES="libgtest-dev libopenmpt-dev libxmp-dev xvfb xdotool strace ffmpeg procps lintian
- desktop-file-utils appstream git tesseract-ocr tesseract-ocr-eng pulseaudio pulseaudio-utils"
+ desktop-file-utils appstream git tesseract-ocr tesseract-ocr-eng pulseaudio pulseaudio-utils pipewire
+ pipewire-pulse wireplumber"
 # The web page's build and its tests in a real browser (node and npm come with the machine, not from Debian).
 GLIM_WEB_PACKAGES="emscripten ffmpeg python3"
 GLIM_WEB_TEST_PACKAGES="chromium"

@@ -6,15 +6,18 @@
 #include <mikmod.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdio_ext.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 static const char *const modulePath = "data/far_away.xm";
-const int moduleVolume = 100; // of the library's 0 to 128, set once the module plays
-const long quickUpdateNs =
-    1000000; // an update this fast wrote nothing to a device: the driver mixes by itself
+const int moduleVolume = 100;       // of the library's 0 to 128, set once the module plays
+const long quickUpdateNs = 1000000; // an update this fast did not wait for the device
+// An empty buffer takes a few fragments without waiting (PulseAudio's 60 ms takes three of the driver's
+// 23-ms fragments); only a longer run of quick updates shows a driver that mixes by itself.
+const int quickUpdatesBeforePoll = 8;
 const timespec pollInterval = {0, 10000000};
 // PulseAudio's client library reads this when a stream opens, as libmikmod's driver asks for no buffer size
 // of its own: without it the stream gets 250 ms and plays only once 125 ms are queued; with it 80 ms in all,
@@ -22,10 +25,45 @@ const timespec pollInterval = {0, 10000000};
 // the music fed with every core busy.
 const char *const pulseLatencyMs = "80";
 
+// The library's PulseAudio driver, first in its own order, with its probe answered without asking the
+// server: the probe opens and closes a stream of its own before the driver opens the real one, a round trip
+// that held back the first sound by 7 to 10 ms on PipeWire's PulseAudio service. It answers yes once; if the
+// server then refuses the stream, the library's own search runs, its probe included. The driver's close
+// would fail an assertion on a stream it never got, so it is closed only once opened.
+static MDRIVER pulseWithoutProbe;
+static bool pulseOffered = false;
+static bool pulseOpened = false;
+
+static BOOL offerPulseOnce()
+{
+    bool first = !pulseOffered;
+    pulseOffered = true;
+    return first;
+}
+
+static int openPulse()
+{
+    int failed = drv_pulseaudio.Init();
+    pulseOpened = !failed;
+    return failed;
+}
+
+static void closePulse()
+{
+    if (pulseOpened)
+        drv_pulseaudio.Exit();
+    pulseOpened = false;
+}
+
 void startMusic()
 {
     setenv("MM_FRAGSIZE", "16", 0);
     setenv("PULSE_LATENCY_MSEC", pulseLatencyMs, 0);
+    pulseWithoutProbe = drv_pulseaudio;
+    pulseWithoutProbe.IsPresent = offerPulseOnce;
+    pulseWithoutProbe.Init = openPulse;
+    pulseWithoutProbe.Exit = closePulse;
+    MikMod_RegisterDriver(&pulseWithoutProbe);
     MikMod_RegisterAllDrivers();
     MikMod_RegisterLoader(&load_xm);
     md_mixfreq = musicMixFrequency;
@@ -48,13 +86,19 @@ static bool openOutput()
     sigaction(SIGTERM, nullptr, &term);
     sigaction(SIGINT, nullptr, &intr);
     int failed = MikMod_Init("");
+    if (failed) {
+        md_device = 0; // the search again, from the first driver that is there
+        failed = MikMod_Init("");
+    }
     sigaction(SIGTERM, &term, nullptr);
     sigaction(SIGINT, &intr, nullptr);
     return !failed;
 }
 
 // Only a regular file is handed to the loader: a FIFO or a device would block it for ever. Opening without
-// blocking lets the check be made on the file that is then read.
+// blocking lets the check be made on the file that is then read. The loader reads it a byte at a time; with
+// the driver's thread running each read would take the stream's lock (8 ms for the song instead of 3), so
+// this process, the stream's only user, takes none.
 static MODULE *loadModule()
 {
     int fd = open(modulePath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -71,6 +115,7 @@ static MODULE *loadModule()
         close(fd);
         return nullptr;
     }
+    __fsetlocking(file, FSETLOCKING_BYCALLER);
     MODULE *module = Player_LoadFP(file, musicMaxChannels, 0);
     fclose(file);
     return module;
@@ -79,14 +124,18 @@ static MODULE *loadModule()
 [[noreturn]] static void feedOutput()
 {
     // A driver that writes to the device in the update blocks once the device's buffer is full, which
-    // paces the loop; one that mixes by itself returns at once, and is then only polled.
+    // paces the loop; one that mixes by itself returns at once every time, and is then only polled. The
+    // first writes into an empty buffer return at once too, and the playback starts with the second:
+    // polling before it would make the music heard later by the poll.
+    int quickUpdates = 0;
     for (;;) {
         timespec before, after;
         clock_gettime(CLOCK_MONOTONIC, &before);
         MikMod_Update();
         clock_gettime(CLOCK_MONOTONIC, &after);
         long spentNs = (after.tv_sec - before.tv_sec) * 1000000000L + (after.tv_nsec - before.tv_nsec);
-        if (spentNs < quickUpdateNs)
+        quickUpdates = spentNs < quickUpdateNs ? quickUpdates + 1 : 0;
+        if (quickUpdates > quickUpdatesBeforePoll)
             nanosleep(&pollInterval, nullptr);
     }
 }

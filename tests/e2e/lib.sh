@@ -284,31 +284,86 @@ DEMO_PULSE_LATENCY_MS=80 # the output latency the demo asks of PulseAudio
 # written outside the test.
 startPulse() {
     local dir="$E2E_TMP/pulse"
-    mkdir -p "$dir/home" "$dir/run"
-    chmod 700 "$dir/run"
-    export HOME="$dir/home" XDG_RUNTIME_DIR="$dir/run" PULSE_SERVER="unix:$dir/native"
+    privateSoundDirs "$dir" "$dir/native"
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --log-target=stderr --log-time=1 -vvvv \
         -L "module-null-sink sink_name=listener" \
         -L "module-native-protocol-unix socket=$dir/native auth-anonymous=1" >"$E2E_TMP/pulse.log" 2>&1 &
     SERVICE_PIDS="$SERVICE_PIDS $!"
-    local i
+    waitSoundServer PulseAudio "$E2E_TMP/pulse.log"
+    keepSinkRunning "$DEMO_PULSE_LATENCY_MS"
+}
+
+# startPipewire: a private PipeWire server with its session manager (WirePlumber) and its PulseAudio
+# service, a null sink named as PulseAudio's and kept running in the same way; logs in pipewire.log. No
+# D-Bus session is needed: the session manager runs without the parts that ask for one (the portal's
+# permissions, device reservation, Bluetooth and its login tracking) and without the device monitors, and
+# it does not suspend idle nodes. The servers get no display, so that nothing starts a bus through it.
+startPipewire() {
+    local dir="$E2E_TMP/pipewire" server
+    privateSoundDirs "$dir" "$dir/run/pulse/native"
+    export XDG_CONFIG_HOME="$dir/config"
+    local config="$XDG_CONFIG_HOME/wireplumber"
+    mkdir -p "$config/main.lua.d" "$config/bluetooth.lua.d"
+    printf '%s\n' 'load_module("metadata")' \
+        'default_access.properties["enable-flatpak-portal"] = false' 'default_access.enable()' \
+        'device_defaults.enable()' 'stream_defaults.enable()' 'load_script("intended-roles.lua")' \
+        >"$config/main.lua.d/90-enable-all.lua"
+    : >"$config/bluetooth.lua.d/90-enable-all.lua"
+    for server in pipewire wireplumber pipewire-pulse; do
+        env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS "$server" >>"$E2E_TMP/pipewire.log" 2>&1 &
+        SERVICE_PIDS="$SERVICE_PIDS $!"
+        [ "$server" != pipewire ] || waitFile "$XDG_RUNTIME_DIR/pipewire-0"
+    done
+    waitSoundServer PipeWire "$E2E_TMP/pipewire.log"
+    # Just after it starts, the service may refuse the module ("Not supported", seen on a busy machine).
+    local i made=""
     for i in $(seq 1 $((HANG_LIMIT * 10))); do
-        if pactl info >/dev/null 2>&1; then
-            keepSinkRunning "$DEMO_PULSE_LATENCY_MS"
-            return 0
-        fi
+        pactl list sinks short | awk '$2 == "listener" {found = 1} END {exit !found}' ||
+            pactl load-module module-null-sink sink_name=listener >/dev/null 2>&1
+        pactl set-default-sink listener 2>/dev/null && made=1 && break
         sleep 0.1
     done
-    echo "the PulseAudio server did not start"
-    tail -n 20 "$E2E_TMP/pulse.log"
+    if [ -z "$made" ]; then
+        echo "PipeWire made no null sink"
+        tail -n 20 "$E2E_TMP/pipewire.log"
+        exit 1
+    fi
+    keepSinkRunning "$DEMO_PULSE_LATENCY_MS"
+}
+
+# privateSoundDirs DIR SOCKET: HOME and the runtime directory below DIR, and the clients sent to SOCKET.
+privateSoundDirs() {
+    mkdir -p "$1/home" "$1/run"
+    chmod 700 "$1/run"
+    export HOME="$1/home" XDG_RUNTIME_DIR="$1/run" PULSE_SERVER="unix:$2"
+}
+
+# waitFile PATH: returns once PATH exists, or after the hang limit.
+waitFile() {
+    local i
+    for i in $(seq 1 $((HANG_LIMIT * 10))); do
+        [ -e "$1" ] && return 0
+        sleep 0.1
+    done
+}
+
+# waitSoundServer NAME LOG: returns once the server answers pactl; ends the script if it never does.
+waitSoundServer() {
+    local i
+    for i in $(seq 1 $((HANG_LIMIT * 10))); do
+        pactl info >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    echo "the $1 server did not start"
+    tail -n 20 "$2"
     exit 1
 }
 
 # keepSinkRunning MS: a silent stream that asks for MS of latency (the demo's own, so that the sink runs as
-# it would for the demo alone). An idle null sink renders two seconds ahead and can take back only its
-# current latency when a stream joins, so the first stream would start behind up to two seconds of old
-# silence; kept running, it renders in short blocks as a sound card's sink does. Returns once the old
-# silence has played.
+# it would for the demo alone). An idle null sink of PulseAudio renders two seconds ahead and can take back
+# only its current latency when a stream joins, so the first stream would start behind up to two seconds of
+# old silence; kept running, it renders in short blocks as a sound card's sink does. Returns once the old
+# silence has played (PipeWire reports no latency here).
 keepSinkRunning() {
     pacat --raw --format=s16le --rate=44100 --channels=2 --latency-msec="$1" --stream-name=silence \
         /dev/zero >/dev/null 2>&1 &
@@ -346,6 +401,15 @@ buildSyncShim() {
     SYNC_DEMO_TIME=$(nm "$GLIM_BIN" | awk '$3 == "demoTimeMs" {print $1}')
     [ -n "$SYNC_DEMO_TIME" ] || {
         echo "no demoTimeMs in the symbols of $GLIM_BIN"
+        exit 1
+    }
+}
+
+# buildMonitor: MONITOR, the recorder of the sink's monitor and its aligner (monitor.c).
+buildMonitor() {
+    MONITOR="$E2E_TMP/monitor"
+    cc -O2 -o "$MONITOR" "$GLIM_SOURCE_DIR/tests/e2e/monitor.c" -ldl -lm || {
+        echo "cannot build the monitor recorder"
         exit 1
     }
 }

@@ -1,16 +1,31 @@
-# The music in step with the picture on a real PulseAudio server, over starts at five phases of the
-# wall-clock second: the first frame shows demo time 0, the first sound reaches the server within 45 ms of
-# the picture's demo time 0, and by the server's timing of the stream the sound is heard no more than 45 ms
-# ahead of the picture and no more than 100 ms behind it. Measured outside the demo's code: a preloaded shim
-# logs the swaps with the demo time they show, the writes to the server and the stream's timing.
+# The music in step with the picture on a real sound server, PulseAudio or, with GLIM_SYNC_SERVER=pipewire,
+# PipeWire's PulseAudio service, over starts at five phases of the wall-clock second: the first frame shows
+# demo time 0, the first sound reaches the server within 45 ms of the picture's demo time 0, and the sound
+# the server plays is heard no more than 45 ms ahead of the picture and no more than 100 ms behind it.
+# Measured outside the demo's code: a preloaded shim logs the swaps with the demo time they show and the
+# writes to the server; a recorder on the null sink's monitor times what the server plays, and the capture
+# tool's own mix of the module, found in that recording, tells when its first sample was played.
 . "$(dirname "$0")/lib.sh"
+server=${GLIM_SYNC_SERVER:-pulseaudio}
 startX
 useMadeData
 buildSyncShim
-startPulse
+buildMonitor
+case $server in
+pulseaudio) startPulse ;;
+pipewire) startPipewire ;;
+*) echo "unknown sound server $server" && exit 1 ;;
+esac
 log="$E2E_TMP/sync.log"
 maxAheadMs=45
 maxBehindMs=100
+minScore=0.9       # the recording matches the mix: the same waveform, resampled twice by the server
+playedBytes=132300 # a second and a half of the demo's sound handed to the server (22050 Hz, 16-bit stereo)
+
+"$GLIM_CAPTURE" --data "$WORK/data" --fps 1 --size 64x48 --to 4 "$E2E_TMP/reference" >/dev/null 2>&1 || {
+    fail "the capture tool mixes no reference"
+    finish
+}
 
 between() { # between VALUE LOW HIGH
     [ "$1" -ge "$2" ] && [ "$1" -le "$3" ]
@@ -28,20 +43,42 @@ waitPhase() {
     done
 }
 
-# waitLogged WHAT: true once the log has a WHAT line.
-waitLogged() {
+# waitPlayed: true once the demo has handed playedBytes of sound to the server.
+waitPlayed() {
     local i
     for i in $(seq 1 $((HANG_LIMIT * 10))); do
-        grep -q "^$1 " "$log" && return 0
+        awk -v bytes=$playedBytes '$1 == "write" && $3 >= bytes {found = 1} END {exit !found}' "$log" &&
+            return 0
         sleep 0.1
     done
     return 1
 }
 
-# syncFigures: "FIRST_DEMO_MS WRITE_MS HEARD_MS", the demo time of the first frame, and when the first sound
-# was handed to the server and when it is heard, both in milliseconds after the picture's demo time 0. That
-# is the median over the first frames of each swap's time less its demo time at the clock's rate: the first
-# frame alone swaps late, as the rasterizer compiles its shaders then.
+# startRecorder: records the sink's monitor into monitor.raw, its timing into monitor.times; returns once
+# the first block has come.
+startRecorder() {
+    : >"$E2E_TMP/monitor.times"
+    "$MONITOR" record listener.monitor "$E2E_TMP/monitor.raw" "$E2E_TMP/monitor.times" &
+    RECORDER_PID=$!
+    SERVICE_PIDS="$SERVICE_PIDS $RECORDER_PID"
+    local i
+    for i in $(seq 1 $((HANG_LIMIT * 10))); do
+        [ -s "$E2E_TMP/monitor.times" ] && return 0
+        sleep 0.1
+    done
+    echo "the monitor recorder gets nothing"
+    exit 1
+}
+
+stopRecorder() {
+    kill "$RECORDER_PID" 2>/dev/null
+    wait "$RECORDER_PID" 2>/dev/null
+}
+
+# syncFigures: "FIRST_DEMO_MS WRITE_MS PICTURE", the demo time of the first frame, when the first sound was
+# handed to the server in milliseconds after the picture's demo time 0, and that moment on the monotonic
+# clock. It is the median over the first frames of each swap's time less its demo time at the clock's
+# rate: the first frame alone swaps late, as the rasterizer compiles its shaders then.
 syncFigures() {
     awk '
         $1 == "swap" && $3 < 2000 {
@@ -49,35 +86,41 @@ syncFigures() {
             origin[++n] = $2 - $3 / 985
         }
         $1 == "write" && write == "" {write = $2}
-        $1 == "heard" {heard = $2}
         END {
             for (i = 2; i <= n; i++)
                 for (j = i; j > 1 && origin[j - 1] > origin[j]; j--) {
                     t = origin[j]; origin[j] = origin[j - 1]; origin[j - 1] = t
                 }
             picture = origin[int((n + 1) / 2)]
-            printf "%d %d %d\n", first, (write - picture) * 1000, (heard - picture) * 1000
+            printf "%d %d %.6f\n", first, (write - picture) * 1000, picture
         }' "$log"
 }
 
 for phase in 100 300 500 700 900; do
+    startRecorder
     waitPhase "$phase"
     startLoggedDemo "$log"
     waitWindow
     waitMusic
-    check "the stream's timing is logged (start at $phase ms)" waitLogged heard
+    check "the demo plays its music on $server (start at $phase ms)" waitPlayed
     reportedMs=$(streamLatencyMs "libMikMod music")
+    stopRecorder
     key Escape
     waitDemoExit
     check "Escape ends with status 0 (got $DEMO_STATUS)" [ "$DEMO_STATUS" -eq 0 ]
 
-    read -r firstDemoMs writeMs heardMs <<<"$(syncFigures)"
-    echo "start at $phase ms: first frame at demo $firstDemoMs ms; after the picture's demo time 0 the first" \
-        "sound is handed at $writeMs ms and heard at $heardMs ms; the server reports ${reportedMs:-no} ms" \
-        "of latency for the stream"
+    read -r firstDemoMs writeMs picture <<<"$(syncFigures)"
+    read -r played score <<<"$("$MONITOR" align "$E2E_TMP/monitor.raw" "$E2E_TMP/monitor.times" \
+        "$E2E_TMP/reference/music.wav")"
+    heardMs=$(awk -v played="${played:-0}" -v picture="$picture" 'BEGIN {printf "%d", (played - picture) * 1000}')
+    echo "$server, start at $phase ms: first frame at demo $firstDemoMs ms; after the picture's demo time 0" \
+        "the first sound is handed at $writeMs ms and heard on the monitor at $heardMs ms (match" \
+        "${score:-none}); the server reports ${reportedMs:-no} ms of latency for the stream"
     check "the first frame shows demo time 0 (got $firstDemoMs)" [ "$firstDemoMs" -eq 0 ]
     check "the first sound reaches the server within $maxAheadMs ms of demo time 0 (got $writeMs)" \
         between "$writeMs" -$maxAheadMs $maxAheadMs
+    check "the monitor's recording is the module's mix (match ${score:-none})" \
+        awk -v score="${score:-0}" -v min=$minScore 'BEGIN {exit !(score >= min)}'
     check "the sound is heard between $maxAheadMs ms ahead and $maxBehindMs ms behind (got $heardMs)" \
         between "$heardMs" -$maxAheadMs $maxBehindMs
 done

@@ -1,20 +1,16 @@
 /* Preloaded into the demo by the sync tests: logs, on the monotonic clock, the buffer swaps with the demo
-   time each swapped frame shows, the sound handed to the PulseAudio server, and when the server's timing of
-   the stream says the first sample is heard. The demo's code is untouched: its demo time is read from the
-   address the test found in the binary's symbol table, the rest is the library calls it makes.
+   time each swapped frame shows, and the sound handed to the PulseAudio server. The demo's code is
+   untouched: its demo time is read from the address the test found in the binary's symbol table, the rest
+   is the library calls it makes.
 
    GLIM_SYNC_LOG names the log (both processes append to it), GLIM_SYNC_DEMO_TIME the link-time address of
    demoTimeMs in hexadecimal. Lines, times in seconds:
      swap TIME DEMO_MS   a swap returned: the first 100, then one per second of demo time
-     write TIME BYTES    a write to the server starts, BYTES handed before it: the first, then every 100th
-     heard TIME LATENCY  a second into the music, when the first sample is heard: the time the stream's
-                         latency (microseconds) was taken after a write, plus that latency, less the sound
-                         handed until then */
+     write TIME BYTES    a write to the server starts, BYTES handed before it: the first, then every 100th */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
-#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
@@ -22,13 +18,7 @@
 
 typedef struct pa_simple pa_simple;
 typedef void (*SwapFunction)(void *, unsigned long);
-typedef struct {
-    int format;
-    uint32_t rate;
-    uint8_t channels;
-} SampleFormat; /* the sample description libpulse takes */
-
-enum { loggedFirstSwaps = 100, writesPerLine = 100, timedWrite = 44 /* about a second of sound */ };
+enum { loggedFirstSwaps = 100, writesPerLine = 100 };
 
 static double now(void)
 {
@@ -89,43 +79,16 @@ void glXSwapBuffers(void *display, unsigned long drawable)
     lastSecond = ms / 1000;
 }
 
-static double bytesPerSecond;
-
-typedef pa_simple *(*NewFunction)(const char *, const char *, int, const char *, const char *,
-                                  const SampleFormat *, const void *, const void *, int *);
 typedef int (*WriteFunction)(pa_simple *, const void *, size_t, int *);
-typedef uint64_t (*LatencyFunction)(pa_simple *, int *);
-
-pa_simple *pa_simple_new(const char *server, const char *name, int direction, const char *device,
-                         const char *streamName, const SampleFormat *sample, const void *map,
-                         const void *attributes, int *error)
-{
-    static NewFunction real;
-    if (!real)
-        real = (NewFunction)dlsym(RTLD_NEXT, "pa_simple_new");
-    /* 8-bit formats come first in the enumeration, then 16-bit, then 32-bit ones */
-    int sampleBytes = sample->format <= 2 ? 1 : sample->format <= 4 ? 2 : 4;
-    bytesPerSecond = (double)sample->rate * sample->channels * sampleBytes;
-    return real(server, name, direction, device, streamName, sample, map, attributes, error);
-}
 
 int pa_simple_write(pa_simple *stream, const void *data, size_t bytes, int *error)
 {
     static WriteFunction real;
-    static LatencyFunction latency;
     static long writes, written;
-    if (!real) {
+    if (!real)
         real = (WriteFunction)dlsym(RTLD_NEXT, "pa_simple_write");
-        latency = (LatencyFunction)dlsym(RTLD_DEFAULT, "pa_simple_get_latency");
-    }
-    if (writes % writesPerLine == 0)
+    if (writes++ % writesPerLine == 0)
         logLine("write", now(), written);
-    int result = real(stream, data, bytes, error);
     written += (long)bytes;
-    if (writes++ == timedWrite && latency && bytesPerSecond > 0) {
-        int latencyError;
-        uint64_t us = latency(stream, &latencyError); /* as of the moment it returns */
-        logLine("heard", now() - written / bytesPerSecond + us * 1e-6, (long)us);
-    }
-    return result;
+    return real(stream, data, bytes, error);
 }
