@@ -27,4 +27,3 @@ Vertex *reserveVertices(int count);
 int vertexCount();
 void closeRun(const DrawState &state, int first);
 void flushBatches();
-void drawCallsCounted(int *calls, int *vertices);
