@@ -8,7 +8,7 @@ if(NOT EXISTS "${GLIM_HOST_BUILD}/glim-data" OR NOT EXISTS "${GLIM_HOST_BUILD}/g
 endif()
 find_program(GLIM_FFMPEG ffmpeg REQUIRED)
 
-set(GLIM_WEB_OPTIMIZE -O2)
+set(GLIM_WEB_OPTIMIZE -O3)
 add_compile_options(-Wall -Wextra ${GLIM_WEB_OPTIMIZE})
 
 # The desktop's shell (window callbacks, the music process, the offscreen context) stays behind.

@@ -4,7 +4,7 @@
 // only the state that changes from run to run.
 mergeInto(LibraryManager.library, {
     $glimGl: {
-        context: null, program: null, vertexArray: null, buffer: null, bufferBytes: 0, textures: {},
+        context: null, program: null, vertexArray: null, buffer: null, textures: {},
         uniforms: {}, applied: {},
         // The vertex: clip position 4 floats, colour 4 half floats, texture coordinate 2 floats, fog 1 float,
         // texture (0 none, else its unit plus 1) 1 unsigned short and 2 bytes unused.
@@ -170,7 +170,6 @@ mergeInto(LibraryManager.library, {
             glimGl.uniforms[name] = gl.getUniformLocation(program, name);
         });
         glimGl.buffer = gl.createBuffer();
-        glimGl.bufferBytes = 0;
         glimGl.vertexArray = gl.createVertexArray();
         gl.bindVertexArray(glimGl.vertexArray);
         gl.bindBuffer(gl.ARRAY_BUFFER, glimGl.buffer);
@@ -220,12 +219,9 @@ mergeInto(LibraryManager.library, {
     glimWebglDraw: function (vertices, vertexCount, runs, runCount) {
         var gl = glimGl.context;
         glimGl.bindForDrawing(gl);
-        var bytes = vertexCount * glimGl.vertexBytes;
-        if (bytes > glimGl.bufferBytes) {
-            glimGl.bufferBytes = Math.max(bytes, 2 * glimGl.bufferBytes);
-            gl.bufferData(gl.ARRAY_BUFFER, glimGl.bufferBytes, gl.STREAM_DRAW);
-        }
-        gl.bufferSubData(gl.ARRAY_BUFFER, 0, HEAPU8, vertices, bytes);
+        // Fresh storage for every flush: the draws of the last frame may still read the old, and
+        // overwriting it in place makes ANGLE break its render pass to copy.
+        gl.bufferData(gl.ARRAY_BUFFER, HEAPU8, gl.STREAM_DRAW, vertices, vertexCount * glimGl.vertexBytes);
         var words = HEAP32, floats = HEAPF32;
         for (var i = 0; i < runCount; i++) {
             var r = (runs >> 2) + i * glimGl.runWords;
