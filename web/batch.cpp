@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-// A run of vertices drawn with one state, read by the WebGL side as 12 words.
+// A run of vertices drawn with one state, read by the WebGL side as 13 words.
 struct Run {
     DrawState state;
     int32_t first, count;

@@ -22,6 +22,7 @@ struct Vertex {
 struct DrawState {
     int32_t blendSource, blendDestination;
     int32_t depthTest;
+    int32_t textured;
     int32_t fogMode;
     float fogDensity, fogStart, fogEnd, fogColour[3];
 };

@@ -61,6 +61,7 @@ DrawState effectiveDrawState(bool opaque, bool textured)
 {
     DrawState state = {};
     state.depthTest = depthTesting;
+    state.textured = textured;
     // Blending a fragment of alpha 1 by (SRC_ALPHA, ONE_MINUS_SRC_ALPHA), or any fragment by (ONE, ZERO),
     // gives exactly the pixel and alpha that no blending gives: such primitives share the opaque ones' runs.
     bool sameAsOpaque =
