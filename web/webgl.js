@@ -8,7 +8,8 @@ mergeInto(LibraryManager.library, {
         // The vertex: clip position 4 floats, colour 4 half floats, texture coordinate 2 floats, fog 1 float,
         // texture (0 none, else its unit plus 1) 1 unsigned short and 2 bytes unused.
         vertexBytes: 40,
-        // The run: blend source and destination, depth test, textured, fog mode, 6 fog floats, first, count.
+        // The run: blend source and destination, depth test, texture (0 none, -1 mixed, else its unit plus 1),
+        // fog mode, 6 fog floats, first, count.
         runWords: 13,
         textureUnits: 16,
 
@@ -32,16 +33,17 @@ mergeInto(LibraryManager.library, {
             '}'].join('\n'),
 
         // The texture modulates the colour; fog blends the colour (not the alpha) toward the fog colour by
-        // GL's factor for the mode, from the distance interpolated per fragment. Untextured primitives get a
-        // program without the texture's code: a rasteriser on the CPU may run every branch of a shader.
-        // In the textured one a sampler is chosen by constant indices only, as GLSL ES 3.0 asks, and level
-        // 0 is read directly (the textures have no other, and with linear filters both ways the level of
-        // detail changes nothing).
-        fragmentShader: function (textured) {
+        // GL's factor for the mode, from the distance interpolated per fragment. Three programs: untextured
+        // (0), one texture whose unit is a uniform (1), and each vertex's own texture (2), chosen by constant
+        // indices only, as GLSL ES 3.0 asks. A rasteriser on the CPU may run every branch of a shader for
+        // every fragment, so a run gets the least of them it needs. Level 0 is read directly: the textures
+        // have no other, and with linear filters both ways the level of detail changes nothing.
+        fragmentShader: function (kind) {
             return [
                 '#version 300 es',
                 'precision highp float;',
                 'uniform sampler2D images[16];',
+                'uniform sampler2D image;',
                 'uniform int fogMode;', // 0 none, 1 linear, 2 exp, 3 exp2
                 'uniform vec3 fogTerms;', // density, start, end
                 'uniform vec3 fogColour;',
@@ -52,14 +54,15 @@ mergeInto(LibraryManager.library, {
                 'out vec4 fragment;',
                 'vec4 texel(int unit, vec2 at) {',
                 '    vec4 found = vec4(1.0);',
-                Array.from({ length: textured ? 16 : 0 }, function (_, i) {
+                kind === 1 ? '    found = textureLod(image, at, 0.0);' : '',
+                Array.from({ length: kind === 2 ? 16 : 0 }, function (_, i) {
                     return '    if (unit == ' + i + ') found = textureLod(images[' + i + '], at, 0.0);';
                 }).join('\n'),
                 '    return found;',
                 '}',
                 'void main() {',
                 '    vec4 colour = vertexColour;',
-                textured ? '    colour *= texel(vertexTexture - 1, vertexTexCoord);' : '',
+                kind !== 0 ? '    colour *= texel(vertexTexture - 1, vertexTexCoord);' : '',
                 '    if (fogMode != 0) {',
                 '        float f;',
                 '        if (fogMode == 1) f = (fogTerms.z - vertexFog) / (fogTerms.z - fogTerms.y);',
@@ -71,11 +74,11 @@ mergeInto(LibraryManager.library, {
                 '}'].join('\n');
         },
 
-        // The program of an untextured (0) or textured (1) run, its uniforms and the fog it was last given.
-        link: function (gl, textured) {
+        // The program of a kind, its uniforms and the fog and texture unit it was last given.
+        link: function (gl, kind) {
             var program = gl.createProgram();
             var vertex = glimGl.compile(gl, gl.VERTEX_SHADER, glimGl.vertexShader);
-            var fragment = glimGl.compile(gl, gl.FRAGMENT_SHADER, glimGl.fragmentShader(textured));
+            var fragment = glimGl.compile(gl, gl.FRAGMENT_SHADER, glimGl.fragmentShader(kind));
             gl.attachShader(program, vertex);
             gl.attachShader(program, fragment);
             gl.linkProgram(program);
@@ -85,16 +88,16 @@ mergeInto(LibraryManager.library, {
                 throw new Error('the renderer\'s program does not link: ' + gl.getProgramInfoLog(program));
             }
             var uniforms = {};
-            ['images', 'fogMode', 'fogTerms', 'fogColour'].forEach(function (name) {
+            ['images', 'image', 'fogMode', 'fogTerms', 'fogColour'].forEach(function (name) {
                 uniforms[name] = gl.getUniformLocation(program, name);
             });
             gl.useProgram(program);
-            if (textured) {
+            if (kind === 2) {
                 gl.uniform1iv(uniforms.images, Array.from({ length: glimGl.textureUnits }, function (_, i) {
                     return i;
                 }));
             }
-            return { program: program, uniforms: uniforms, fog: '' };
+            return { program: program, uniforms: uniforms, fog: '', unit: -1 };
         },
 
         fogModes: { 0: 0, 0x2601: 1, 0x0800: 2, 0x0801: 3 }, // GL_LINEAR, GL_EXP, GL_EXP2
@@ -163,11 +166,16 @@ mergeInto(LibraryManager.library, {
                 }
                 applied.depthTest = depthTest;
             }
-            var textured = words[r + 3] ? 1 : 0;
-            var program = glimGl.programs[textured];
-            if (textured !== applied.program) {
+            var texture = words[r + 3];
+            var kind = texture === 0 ? 0 : texture > 0 ? 1 : 2;
+            var program = glimGl.programs[kind];
+            if (kind !== applied.program) {
                 gl.useProgram(program.program);
-                applied.program = textured;
+                applied.program = kind;
+            }
+            if (kind === 1 && program.unit !== texture - 1) {
+                gl.uniform1i(program.uniforms.image, texture - 1);
+                program.unit = texture - 1;
             }
             var fogMode = glimGl.fogModes[words[r + 4]] || 0;
             var fog = fogMode === 0 ? '0' : [fogMode].concat(Array.from(floats.subarray(r + 5, r + 11))).join();
@@ -189,7 +197,7 @@ mergeInto(LibraryManager.library, {
             throw new Error('the page gives the program no WebGL 2 context');
         }
         glimGl.context = gl;
-        glimGl.programs = [glimGl.link(gl, 0), glimGl.link(gl, 1)];
+        glimGl.programs = [glimGl.link(gl, 0), glimGl.link(gl, 1), glimGl.link(gl, 2)];
         glimGl.buffer = gl.createBuffer();
         glimGl.vertexArray = gl.createVertexArray();
         gl.bindVertexArray(glimGl.vertexArray);
