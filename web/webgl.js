@@ -8,8 +8,8 @@ mergeInto(LibraryManager.library, {
         // The vertex: clip position 4 floats, colour 4 half floats, texture coordinate 2 floats, fog 1 float,
         // texture (0 none, else its unit plus 1) 1 unsigned short and 2 bytes unused.
         vertexBytes: 40,
-        // The run: blend source and destination, depth test, texture (0 none, -1 mixed, else its unit plus 1),
-        // fog mode, 6 fog floats, first, count.
+        // The run: blend source and destination, depth test, texture (0 none, -1 mixed, else its unit
+        // plus 1), fog mode, 6 fog floats, first, count.
         runWords: 13,
         textureUnits: 16,
 
@@ -178,7 +178,8 @@ mergeInto(LibraryManager.library, {
                 program.unit = texture - 1;
             }
             var fogMode = glimGl.fogModes[words[r + 4]] || 0;
-            var fog = fogMode === 0 ? '0' : [fogMode].concat(Array.from(floats.subarray(r + 5, r + 11))).join();
+            var fog = fogMode === 0 ? '0'
+                                    : [fogMode].concat(Array.from(floats.subarray(r + 5, r + 11))).join();
             if (fog !== program.fog) {
                 gl.uniform1i(program.uniforms.fogMode, fogMode);
                 if (fogMode !== 0) {
@@ -285,7 +286,8 @@ mergeInto(LibraryManager.library, {
         gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.LINEAR);
         gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.REPEAT);
         gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.REPEAT);
-        gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8, width, height, 0, gl.RGBA, gl.UNSIGNED_BYTE, HEAPU8, pixels);
+        gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8, width, height, 0, gl.RGBA, gl.UNSIGNED_BYTE, HEAPU8,
+                      pixels);
         gl.activeTexture(gl.TEXTURE0);
     },
 
