@@ -1,0 +1,304 @@
+// The WebGL 2 side of the page's renderer: the one shader program of the fixed pipeline, the vertex buffer
+// and the textures, made on the context the page hands over (Module.glimContext) and deleted again by
+// glimWebglRelease. Each flush uploads the frame's vertices from wasm memory once and draws its runs, setting
+// only the state that changes from run to run.
+mergeInto(LibraryManager.library, {
+    $glimGl: {
+        context: null, programs: [], vertexArray: null, buffer: null, textures: {}, applied: {},
+        // The vertex: clip position 4 floats, colour 4 half floats, texture coordinate 2 floats, fog 1 float,
+        // texture (0 none, else its unit plus 1) 1 unsigned short and 2 bytes unused.
+        vertexBytes: 40,
+        // The run: blend source and destination, depth test, texture (0 none, -1 mixed, else its unit
+        // plus 1), fog mode, 6 fog floats, first, count.
+        runWords: 13,
+        textureUnits: 16,
+
+        vertexShader: [
+            '#version 300 es',
+            'layout(location = 0) in vec4 clipPosition;',
+            'layout(location = 1) in vec4 colour;',
+            'layout(location = 2) in vec2 texCoord;',
+            'layout(location = 3) in float fogCoord;',
+            'layout(location = 4) in float textureSlot;',
+            'out vec4 vertexColour;',
+            'out vec2 vertexTexCoord;',
+            'out float vertexFog;',
+            'flat out int vertexTexture;',
+            'void main() {',
+            '    gl_Position = clipPosition;',
+            '    vertexColour = colour;',
+            '    vertexTexCoord = texCoord;',
+            '    vertexFog = fogCoord;',
+            '    vertexTexture = int(textureSlot);',
+            '}'].join('\n'),
+
+        // The texture modulates the colour; fog blends the colour (not the alpha) toward the fog colour by
+        // GL's factor for the mode, from the distance interpolated per fragment. Three programs: untextured
+        // (0), one texture whose unit is a uniform (1), and each vertex's own texture (2), chosen by constant
+        // indices only, as GLSL ES 3.0 asks. A rasteriser on the CPU may run every branch of a shader for
+        // every fragment, so a run gets the least of them it needs. Level 0 is read directly: the textures
+        // have no other, and with linear filters both ways the level of detail changes nothing.
+        fragmentShader: function (kind) {
+            return [
+                '#version 300 es',
+                'precision highp float;',
+                'uniform sampler2D images[16];',
+                'uniform sampler2D image;',
+                'uniform int fogMode;', // 0 none, 1 linear, 2 exp, 3 exp2
+                'uniform vec3 fogTerms;', // density, start, end
+                'uniform vec3 fogColour;',
+                'in vec4 vertexColour;',
+                'in vec2 vertexTexCoord;',
+                'in float vertexFog;',
+                'flat in int vertexTexture;',
+                'out vec4 fragment;',
+                'vec4 texel(int unit, vec2 at) {',
+                '    vec4 found = vec4(1.0);',
+                kind === 1 ? '    found = textureLod(image, at, 0.0);' : '',
+                Array.from({ length: kind === 2 ? 16 : 0 }, function (_, i) {
+                    return '    if (unit == ' + i + ') found = textureLod(images[' + i + '], at, 0.0);';
+                }).join('\n'),
+                '    return found;',
+                '}',
+                'void main() {',
+                '    vec4 colour = vertexColour;',
+                kind !== 0 ? '    colour *= texel(vertexTexture - 1, vertexTexCoord);' : '',
+                '    if (fogMode != 0) {',
+                '        float f;',
+                '        if (fogMode == 1) f = (fogTerms.z - vertexFog) / (fogTerms.z - fogTerms.y);',
+                '        else if (fogMode == 2) f = exp(-fogTerms.x * vertexFog);',
+                '        else f = exp(-(fogTerms.x * vertexFog) * (fogTerms.x * vertexFog));',
+                '        colour.rgb = mix(fogColour, colour.rgb, clamp(f, 0.0, 1.0));',
+                '    }',
+                '    fragment = colour;',
+                '}'].join('\n');
+        },
+
+        // The program of a kind, its uniforms and the fog and texture unit it was last given.
+        link: function (gl, kind) {
+            var program = gl.createProgram();
+            var vertex = glimGl.compile(gl, gl.VERTEX_SHADER, glimGl.vertexShader);
+            var fragment = glimGl.compile(gl, gl.FRAGMENT_SHADER, glimGl.fragmentShader(kind));
+            gl.attachShader(program, vertex);
+            gl.attachShader(program, fragment);
+            gl.linkProgram(program);
+            gl.deleteShader(vertex);
+            gl.deleteShader(fragment);
+            if (!gl.getProgramParameter(program, gl.LINK_STATUS)) {
+                throw new Error('the renderer\'s program does not link: ' + gl.getProgramInfoLog(program));
+            }
+            var uniforms = {};
+            ['images', 'image', 'fogMode', 'fogTerms', 'fogColour'].forEach(function (name) {
+                uniforms[name] = gl.getUniformLocation(program, name);
+            });
+            gl.useProgram(program);
+            if (kind === 2) {
+                gl.uniform1iv(uniforms.images, Array.from({ length: glimGl.textureUnits }, function (_, i) {
+                    return i;
+                }));
+            }
+            return { program: program, uniforms: uniforms, fog: '', unit: -1 };
+        },
+
+        fogModes: { 0: 0, 0x2601: 1, 0x0800: 2, 0x0801: 3 }, // GL_LINEAR, GL_EXP, GL_EXP2
+
+        compile: function (gl, type, source) {
+            var shader = gl.createShader(type);
+            gl.shaderSource(shader, source);
+            gl.compileShader(shader);
+            if (!gl.getShaderParameter(shader, gl.COMPILE_STATUS)) {
+                throw new Error('the renderer\'s shader does not compile: ' + gl.getShaderInfoLog(shader));
+            }
+            return shader;
+        },
+
+        // Every piece of state the renderer relies on, set afresh: an earlier program on the same
+        // context may have left anything behind.
+        reset: function (gl) {
+            gl.disable(gl.BLEND);
+            gl.disable(gl.DEPTH_TEST);
+            gl.disable(gl.CULL_FACE);
+            gl.disable(gl.SCISSOR_TEST);
+            gl.disable(gl.STENCIL_TEST);
+            gl.disable(gl.DITHER);
+            gl.disable(gl.POLYGON_OFFSET_FILL);
+            gl.blendEquation(gl.FUNC_ADD);
+            gl.depthFunc(gl.LESS);
+            gl.depthMask(true);
+            gl.colorMask(true, true, true, true);
+            gl.clearDepth(1);
+            gl.activeTexture(gl.TEXTURE0);
+            gl.pixelStorei(gl.UNPACK_ALIGNMENT, 4);
+            gl.pixelStorei(gl.PACK_ALIGNMENT, 4);
+            gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
+            gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
+            gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
+            glimGl.applied = { blend: 'off', depthTest: 0, program: -1 };
+        },
+
+        bindForDrawing: function (gl) {
+            glimGl.applied.program = -1;
+            gl.bindVertexArray(glimGl.vertexArray);
+            gl.bindBuffer(gl.ARRAY_BUFFER, glimGl.buffer);
+        },
+
+        applyRun: function (gl, words, floats, r) {
+            var applied = glimGl.applied;
+            var source = words[r], destination = words[r + 1];
+            var blend = source === 0 && destination === 0 ? 'off' : source + ',' + destination;
+            if (blend !== applied.blend) {
+                if (blend === 'off') {
+                    gl.disable(gl.BLEND);
+                } else {
+                    if (applied.blend === 'off') {
+                        gl.enable(gl.BLEND);
+                    }
+                    gl.blendFunc(source, destination);
+                }
+                applied.blend = blend;
+            }
+            var depthTest = words[r + 2];
+            if (depthTest !== applied.depthTest) {
+                if (depthTest) {
+                    gl.enable(gl.DEPTH_TEST);
+                } else {
+                    gl.disable(gl.DEPTH_TEST);
+                }
+                applied.depthTest = depthTest;
+            }
+            var texture = words[r + 3];
+            var kind = texture === 0 ? 0 : texture > 0 ? 1 : 2;
+            var program = glimGl.programs[kind];
+            if (kind !== applied.program) {
+                gl.useProgram(program.program);
+                applied.program = kind;
+            }
+            if (kind === 1 && program.unit !== texture - 1) {
+                gl.uniform1i(program.uniforms.image, texture - 1);
+                program.unit = texture - 1;
+            }
+            var fogMode = glimGl.fogModes[words[r + 4]] || 0;
+            var fog = fogMode === 0 ? '0'
+                                    : [fogMode].concat(Array.from(floats.subarray(r + 5, r + 11))).join();
+            if (fog !== program.fog) {
+                gl.uniform1i(program.uniforms.fogMode, fogMode);
+                if (fogMode !== 0) {
+                    gl.uniform3f(program.uniforms.fogTerms, floats[r + 5], floats[r + 6], floats[r + 7]);
+                    gl.uniform3f(program.uniforms.fogColour, floats[r + 8], floats[r + 9], floats[r + 10]);
+                }
+                program.fog = fog;
+            }
+        },
+    },
+
+    glimWebglStart__deps: ['$glimGl'],
+    glimWebglStart: function () {
+        var gl = Module['glimContext'];
+        if (!gl || typeof gl.bindVertexArray !== 'function') {
+            throw new Error('the page gives the program no WebGL 2 context');
+        }
+        glimGl.context = gl;
+        glimGl.programs = [glimGl.link(gl, 0), glimGl.link(gl, 1), glimGl.link(gl, 2)];
+        glimGl.buffer = gl.createBuffer();
+        glimGl.vertexArray = gl.createVertexArray();
+        gl.bindVertexArray(glimGl.vertexArray);
+        gl.bindBuffer(gl.ARRAY_BUFFER, glimGl.buffer);
+        var stride = glimGl.vertexBytes;
+        gl.enableVertexAttribArray(0);
+        gl.vertexAttribPointer(0, 4, gl.FLOAT, false, stride, 0);
+        gl.enableVertexAttribArray(1);
+        gl.vertexAttribPointer(1, 4, gl.HALF_FLOAT, false, stride, 16);
+        gl.enableVertexAttribArray(2);
+        gl.vertexAttribPointer(2, 2, gl.FLOAT, false, stride, 24);
+        gl.enableVertexAttribArray(3);
+        gl.vertexAttribPointer(3, 1, gl.FLOAT, false, stride, 32);
+        gl.enableVertexAttribArray(4);
+        gl.vertexAttribPointer(4, 1, gl.UNSIGNED_SHORT, false, stride, 36);
+        gl.bindVertexArray(null);
+        glimGl.textures = {};
+        glimGl.reset(gl);
+    },
+
+    glimWebglRelease__deps: ['$glimGl'],
+    glimWebglRelease: function () {
+        var gl = glimGl.context;
+        if (!gl) {
+            return;
+        }
+        gl.useProgram(null);
+        gl.bindVertexArray(null);
+        gl.bindBuffer(gl.ARRAY_BUFFER, null);
+        for (var unit = 0; unit < glimGl.textureUnits; unit++) {
+            gl.activeTexture(gl.TEXTURE0 + unit);
+            gl.bindTexture(gl.TEXTURE_2D, null);
+        }
+        gl.activeTexture(gl.TEXTURE0);
+        Object.keys(glimGl.textures).forEach(function (id) { gl.deleteTexture(glimGl.textures[id]); });
+        gl.deleteVertexArray(glimGl.vertexArray);
+        gl.deleteBuffer(glimGl.buffer);
+        glimGl.programs.forEach(function (program) { gl.deleteProgram(program.program); });
+        glimGl.textures = {};
+        glimGl.programs = [];
+        glimGl.context = glimGl.vertexArray = glimGl.buffer = null;
+    },
+
+    glimWebglDraw__deps: ['$glimGl'],
+    glimWebglDraw: function (vertices, vertexCount, runs, runCount) {
+        var gl = glimGl.context;
+        glimGl.bindForDrawing(gl);
+        // Fresh storage for every flush: the draws of the last frame may still read the old, and
+        // overwriting it in place makes ANGLE break its render pass to copy.
+        gl.bufferData(gl.ARRAY_BUFFER, HEAPU8, gl.STREAM_DRAW, vertices, vertexCount * glimGl.vertexBytes);
+        var words = HEAP32, floats = HEAPF32;
+        for (var i = 0; i < runCount; i++) {
+            var r = (runs >> 2) + i * glimGl.runWords;
+            glimGl.applyRun(gl, words, floats, r);
+            gl.drawArrays(gl.TRIANGLES, words[r + 11], words[r + 12]);
+        }
+    },
+
+    glimWebglClear__deps: ['$glimGl'],
+    glimWebglClear: function (colour, depth, red, green, blue, alpha) {
+        var gl = glimGl.context;
+        gl.clearColor(red, green, blue, alpha);
+        gl.clear((colour ? gl.COLOR_BUFFER_BIT : 0) | (depth ? gl.DEPTH_BUFFER_BIT : 0));
+    },
+
+    glimWebglColourMask__deps: ['$glimGl'],
+    glimWebglColourMask: function (red, green, blue, alpha) {
+        glimGl.context.colorMask(!!red, !!green, !!blue, !!alpha);
+    },
+
+    glimWebglViewport__deps: ['$glimGl'],
+    glimWebglViewport: function (x, y, width, height) {
+        glimGl.context.viewport(x, y, width, height);
+    },
+
+    // One RGBA level, linear-filtered and repeating, as GL's defaults and the demo's filters make it, on
+    // the texture unit that keeps it bound.
+    glimWebglTexture__deps: ['$glimGl'],
+    glimWebglTexture: function (unit, width, height, pixels) {
+        var gl = glimGl.context;
+        var texture = glimGl.textures[unit] || (glimGl.textures[unit] = gl.createTexture());
+        gl.activeTexture(gl.TEXTURE0 + unit);
+        gl.bindTexture(gl.TEXTURE_2D, texture);
+        gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR);
+        gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.LINEAR);
+        gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.REPEAT);
+        gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.REPEAT);
+        gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8, width, height, 0, gl.RGBA, gl.UNSIGNED_BYTE, HEAPU8,
+                      pixels);
+        gl.activeTexture(gl.TEXTURE0);
+    },
+
+    glimWebglReadPixels__deps: ['$glimGl'],
+    glimWebglReadPixels: function (x, y, width, height, pixels) {
+        var gl = glimGl.context;
+        gl.readPixels(x, y, width, height, gl.RGBA, gl.UNSIGNED_BYTE, HEAPU8, pixels);
+    },
+
+    glimWebglError__deps: ['$glimGl'],
+    glimWebglError: function () {
+        return glimGl.context.getError();
+    },
+});
