@@ -53,6 +53,18 @@ static void cutAtNearPlane(Vertex &behind, const Vertex &front)
         behind.clip[c] += t * (front.clip[c] - behind.clip[c]);
 }
 
+// A quad (v0, v1, v2, v3) as the triangles (v0, v1, v3) and (v1, v2, v3), as Mesa splits it.
+static void emitQuad(const Vertex quad[4])
+{
+    Vertex *out = reserveVertices(6);
+    out[0] = quad[0];
+    out[1] = quad[1];
+    out[2] = quad[3];
+    out[3] = quad[1];
+    out[4] = quad[2];
+    out[5] = quad[3];
+}
+
 // GL's aliased line of width 1 covers one pixel per column of an x-major line (per row of a y-major one):
 // the quad half a pixel either side of it across the major axis covers the same pixel centres.
 static void emitLine(Vertex a, Vertex b)
@@ -77,29 +89,17 @@ static void emitLine(Vertex a, Vertex b)
     quad[1].clip[across] -= halfPixel * b.clip[3];
     quad[2].clip[across] += halfPixel * b.clip[3];
     quad[3].clip[across] += halfPixel * a.clip[3];
-    Vertex *out = reserveVertices(6);
-    out[0] = quad[0];
-    out[1] = quad[1];
-    out[2] = quad[3];
-    out[3] = quad[1];
-    out[4] = quad[2];
-    out[5] = quad[3];
+    emitQuad(quad);
 }
 
-// A complete primitive: quads (v0, v1, v2, v3) become (v0, v1, v3) and (v1, v2, v3), as Mesa splits them.
+// A complete primitive, in the order it was given.
 static void emitPrimitive()
 {
     if (blockMode == GL_TRIANGLES) {
         Vertex *out = reserveVertices(3);
         memcpy(out, corners, sizeof(Vertex) * 3);
     } else if (blockMode == GL_QUADS) {
-        Vertex *out = reserveVertices(6);
-        out[0] = corners[0];
-        out[1] = corners[1];
-        out[2] = corners[3];
-        out[3] = corners[1];
-        out[4] = corners[2];
-        out[5] = corners[3];
+        emitQuad(corners);
     } else {
         emitLine(corners[0], corners[1]);
     }
