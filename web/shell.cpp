@@ -3,8 +3,8 @@
 #include "assets/data_files.h"
 #include "assets/prepare.h"
 #include "assets/textures.h"
-#include "frame_times.h"
 #include "shell/clock.h"
+#include "shell/frame_times.h"
 #include "shell/gl_state.h"
 #include "timeline/timeline.h"
 
