@@ -18,7 +18,11 @@
                    running: false, ended: false, clock: 'none' };
     window.glim = glim;
 
-    let canvas = document.getElementById('canvas');
+    const canvas = document.getElementById('canvas');
+    // One WebGL 2 context for the page's life. The cube tree glows by the frame's alpha, so it has one; a
+    // frame held by the test interface must outlive the compositor's use of it, or the page may go blank.
+    const context = canvas.getContext('webgl2', { alpha: true, depth: true, stencil: false, antialias: false,
+                                                  preserveDrawingBuffer: holdFrames });
     let pageStart = 0;
     let ready = null;
 
@@ -77,28 +81,18 @@
         }
     }
 
-    // A fresh program on a fresh canvas for every run: the demo's state starts where it starts on the
-    // desktop, in a new process.
+    // A fresh program for every run, on the page's one context: the demo's state starts where it starts on
+    // the desktop, in a new process, and the program before it deletes its WebGL objects first.
     function loadProgram(script) {
-        const fresh = document.createElement('canvas');
-        fresh.id = 'canvas';
-        if (holdFrames) {
-            // A frame held on screen must outlive the compositor's use of it, or the page may go blank.
-            const getContext = fresh.getContext.bind(fresh);
-            fresh.getContext = function (type, attributes) {
-                return getContext(type, Object.assign({}, attributes, { preserveDrawingBuffer: true }));
-            };
+        if (glim.module) {
+            glim.module._glimRelease();
+            glim.module = null;
         }
-        canvas.replaceWith(fresh);
-        canvas = fresh;
         return new Promise(function (resolve, reject) {
             const settings = {
-                canvas: canvas,
+                glimContext: context,
                 print: function (text) { console.log(text); },
-                // The emulation announces itself on the error stream; that is a notice, not an error.
-                printErr: function (text) {
-                    (/^WARNING: using emscripten GL/.test(text) ? console.info : console.error)(text);
-                },
+                printErr: function (text) { console.error(text); },
                 glimElapsedMs: elapsedMs,
                 glimFrameDrawn: function (ms) { glim.lastFrameMs = ms; },
                 glimReady: function () { resolve(); },
@@ -273,6 +267,13 @@
 
     window.addEventListener('resize', sizeCanvas);
     document.addEventListener('fullscreenchange', sizeCanvas);
+
+    if (!context) {
+        noticeText.textContent = 'This browser gives the page no WebGL 2, which the demo needs to draw. ' +
+            'Turn on hardware acceleration or WebGL in the browser\'s settings, or use a current Firefox, ' +
+            'Chrome, Edge or Safari.';
+        return;
+    }
 
     if (params.has('at')) {
         const at = Number(params.get('at'));

@@ -1,44 +1,28 @@
-// The demo's shell in the browser: the same start-up as the desktop's up to the assets, then frames on the
-// browser's animation loop at the demo time that the page's clock gives (the music's, when it plays).
+// The demo's shell in the browser: the same start-up as the desktop's up to the assets, on the WebGL 2
+// context the page gives, then frames on the browser's animation loop at the demo time that the page's
+// clock gives (the music's, when it plays).
 #include "assets/data_files.h"
 #include "assets/prepare.h"
-#include "assets/textures.h"
-#include "shell/clock.h"
+#include "batch.h"
 #include "shell/frame_times.h"
+#include "shell/clock.h"
 #include "shell/gl_state.h"
 #include "timeline/timeline.h"
 
-#include <GL/glut.h>
+#include <GL/gl.h>
 #include <emscripten.h>
 
-const int firstTextureId = noImageTexture; // the catalogue's ids, 18 to 33
-const int lastTextureId = 33;
 const double wallToDemo = 0.985; // the desktop clock's: demo time runs at 98.5 percent of the time heard
 
-// The demo names its textures with fixed integers and never generates them; the emulation knows only names
-// it handed out, so each id of the catalogue gets its own WebGL texture under that number.
-EM_JS(void, createTextureNames, (int first, int last), {
-    for (var id = first; id <= last; id++) {
-        var texture = GLctx.createTexture();
-        texture.name = id;
-        GL.textures[id] = texture;
-    }
-    GL.counter = Math.max(GL.counter, last + 1);
-});
+extern "C" {
+void glimWebglStart();
+void glimWebglRelease();
+}
 
 EM_JS(double, pageElapsedMs, (), { return Module.glimElapsedMs(); });
 EM_JS(void, reportFrame, (int ms), { Module.glimFrameDrawn(ms); });
 EM_JS(void, reportGlError, (int error, int ms),
       { console.error('GL error 0x' + error.toString(16) + ' in the frame at ' + ms + ' ms'); });
-
-// Texture 18 never receives an image: on the desktop drawing with it bound shows the plain colours, but
-// WebGL samples an empty texture as black, so it gets one white texel, which leaves every colour as it is.
-static void makeNoImageTextureWhite()
-{
-    const unsigned char white[4] = {255, 255, 255, 255};
-    glBindTexture(GL_TEXTURE_2D, noImageTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-}
 
 // The frame's alpha drives the cube tree's glow, but the page would show through wherever it is below 1:
 // the desktop's window shows the colours alone, so the alpha is set to 1 before the browser composites.
@@ -55,6 +39,7 @@ static void drawDemoFrame(int ms)
     setDemoTime(ms);
     renderTimeline();
     makeOpaque();
+    flushBatches();
     reportFrame(ms);
 }
 
@@ -75,6 +60,13 @@ EMSCRIPTEN_KEEPALIVE void glimStop()
     emscripten_cancel_main_loop();
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+// Every WebGL object of this program deleted, before a fresh program takes over the page's context.
+EMSCRIPTEN_KEEPALIVE void glimRelease()
+{
+    emscripten_cancel_main_loop();
+    glimWebglRelease();
 }
 
 EMSCRIPTEN_KEEPALIVE void glimReshape(int width, int height)
@@ -102,18 +94,19 @@ EMSCRIPTEN_KEEPALIVE void glimDrawFrames(int first, int last, double fps)
             reportGlError((int)error, ms);
     }
 }
+
+// The draw calls and vertices sent since the last call, for the bench: two words at counts.
+EMSCRIPTEN_KEEPALIVE void glimDrawCounts(int *counts)
+{
+    drawCallsCounted(&counts[0], &counts[1]);
+}
 }
 
-int main(int argc, char **argv)
+int main()
 {
-    glutInit(&argc, argv);
+    glimWebglStart();
     loadImageFiles();
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
-    glutInitWindowSize(640, 480);
-    glutCreateWindow("Glim sor buvet by Tobin & Selk (hit space for fullscreen)");
     setFixedGlState(640, 480);
-    createTextureNames(firstTextureId, lastTextureId);
-    makeNoImageTextureWhite();
     prepareAssets();
     EM_ASM(Module.glimReady());
     return 0;

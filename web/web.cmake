@@ -48,22 +48,25 @@ add_custom_command(OUTPUT ${GLIM_SITE}/music.mp3 ${GLIM_SITE}/music-loop.json ${
     DEPENDS ${GLIM_HOST_BUILD}/glim-web-music ${GLIM_WEB_DATA}/far_away.xm
     COMMENT "Mixing and encoding the music")
 
-set(GLIM_WEB_LINK ${GLIM_WEB_OPTIMIZE} -sLEGACY_GL_EMULATION=1
-    --js-library ${CMAKE_SOURCE_DIR}/web/emulation.js
+# The fixed-function calls are the web build's own (web/*.cpp), drawn through WebGL 2 by web/webgl.js on
+# the context the page gives; the vertex buffer grows with the heaviest frame.
+set(GLIM_WEB_RENDERER web/shell.cpp web/matrices.cpp web/glu.cpp web/pipeline.cpp web/immediate.cpp
+    web/batch.cpp)
+set(GLIM_WEB_LINK ${GLIM_WEB_OPTIMIZE} --js-library ${CMAKE_SOURCE_DIR}/web/webgl.js -sALLOW_MEMORY_GROWTH=1
     -sMODULARIZE=1 -sEXPORT_NAME=createGlim -sENVIRONMENT=web
-    -sEXPORTED_FUNCTIONS=_main,_glimStart,_glimStop,_glimReshape,_glimDrawFrames,_glimBenchFrame
+    -sEXPORTED_FUNCTIONS=_main,_glimStart,_glimStop,_glimRelease,_glimReshape,_glimDrawFrames,_glimBenchFrame,_glimDrawCounts,_malloc,_free
     --preload-file ${GLIM_WEB_DATA}/images/data@data)
 
 # The site, and beside it for the tests a copy whose program carries the faults; only site/ is served.
 set(GLIM_FAULT_SITE ${CMAKE_BINARY_DIR}/fault-site)
 set(GLIM_PAGE_FILES ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/page.js)
 foreach(variant glim glim-faults)
-    add_executable(${variant} web/shell.cpp web/gl_compat.cpp)
+    add_executable(${variant} ${GLIM_WEB_RENDERER})
     target_include_directories(${variant} PRIVATE tools/capture)
     set_target_properties(${variant} PROPERTIES OUTPUT_NAME glim SUFFIX ".js")
     target_link_options(${variant} PRIVATE ${GLIM_WEB_LINK})
     add_dependencies(${variant} glim-web-data)
-    set_property(TARGET ${variant} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/emulation.js)
+    set_property(TARGET ${variant} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/webgl.js)
 endforeach()
 set_target_properties(glim PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${GLIM_SITE})
 set_target_properties(glim-faults PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${GLIM_FAULT_SITE} EXCLUDE_FROM_ALL ON)

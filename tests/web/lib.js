@@ -130,7 +130,7 @@ function compareFrames(a, b) {
     return { mean: sum / (3 * pixels), within8: near / pixels };
 }
 
-const frameBounds = { mean: 1.5, within8: 0.98 };
+const frameBounds = { mean: 1.0, within8: 0.99 };
 
 function withinBounds(difference) {
     return difference.mean <= frameBounds.mean && difference.within8 >= frameBounds.within8;

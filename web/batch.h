@@ -1,0 +1,30 @@
+// The frame's vertices gathered in wasm memory and the runs of them that share their drawing state, handed
+// to the WebGL side in one upload and one call per flush.
+#pragma once
+
+#include <stdint.h>
+
+// One vertex as the shader reads it: the clip-space position, the colour in half floats, the texture
+// coordinate and the fog coordinate (the eye-space distance).
+struct Vertex {
+    float clip[4];
+    uint16_t colour[4];
+    float texCoord[2];
+    float fog;
+};
+
+// What a draw call is made with; blending off is (0, 0), no texture 0, no fog 0. Fields that do not
+// apply are 0, so that two states compare equal exactly when their draws would be the same.
+struct DrawState {
+    int32_t blendSource, blendDestination;
+    int32_t depthTest;
+    int32_t texture;
+    int32_t fogMode;
+    float fogDensity, fogStart, fogEnd, fogColour[3];
+};
+
+Vertex *reserveVertices(int count);
+int vertexCount();
+void closeRun(const DrawState &state, int first);
+void flushBatches();
+void drawCallsCounted(int *calls, int *vertices);

@@ -1,0 +1,9 @@
+// The fixed pipeline's switches and parameters as the demo sets them, and the drawing state they make.
+#pragma once
+
+#include "batch.h"
+
+// The state a primitive is drawn in; opaque says that every vertex of it has alpha 1.
+DrawState effectiveDrawState(bool opaque);
+bool fogEnabled();
+void viewportSize(float *width, float *height);
