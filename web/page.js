@@ -111,7 +111,7 @@
         progressFill.style.width = Math.min(100, 100 * loaded / glim.total).toFixed(1) + '%';
         const amount = megabytes(loaded) + ' of ' + megabytes(glim.total) + ' MB';
         if (!canStart) {
-            say('Loading: ' + amount + '.');
+            say('Loading: ' + amount + '.' + (startWanted ? ' The demo starts as soon as the program has loaded.' : ''));
         } else if (!glim.running && !glim.ended) {
             say('Click or press a key to start.' + (glim.musicState === 'loading' ?
                 ' The music is still loading (' + amount + ' in all); it joins in step when it arrives.' : ''));
@@ -387,7 +387,7 @@
             }
             return { context: context, buffer: buffer, loop: loop };
         } catch (error) {
-            return { problem: error.message.replace(/\.$/, '') + ' The demo plays silent.' };
+            return { problem: error.message + ' The demo plays silent.' };
         }
     }
 
@@ -488,6 +488,7 @@
         playMusic(heardAudioTime(), (performance.now() - pageStart) / 1000);
         glim.clock = 'audio';
         glim.joinStepMs = elapsedMs() - before;
+        message.hidden = true;
         console.info('The music joined at ' + (before / 1000).toFixed(2) + ' s; the clock moved by ' +
                      glim.joinStepMs.toFixed(1) + ' ms');
     }
@@ -512,7 +513,7 @@
         if (canStart) {
             start();
         } else if (!glim.ended) {
-            say('The demo starts as soon as the program has loaded.');
+            showProgress();
         }
     }
 

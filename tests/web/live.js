@@ -68,7 +68,8 @@ lib.runCheck(path.join(lib.webBuild, 'site'), { gestureForSound: true }, async f
     });
     await page.goto(url);
     assert.strictEqual(await page.title(), title);
-    await page.waitForFunction(
+    // The start is taken before the music has arrived; here it is waited for, to start with it.
+    await page.waitForFunction('window.glim.musicState === "ready" && ' +
         'document.getElementById("notice-text").textContent.startsWith("Click or press a key")');
     let s = await state(page);
     assert.strictEqual(s.running, false);
