@@ -155,7 +155,7 @@ async function waitForNotice(page, pattern, timeout) {
 
 // Starts a run and waits for its picture to move on the given clock.
 async function startRun(page, clock) {
-    await waitForNotice(page, /^Click or press a key/);
+    await waitForNotice(page, /Click or press a key/);
     await page.click('#notice');
     await page.waitForFunction(function (clock) {
         return window.glim.clock === clock && window.glimDemoTimeMs() > 100;
@@ -403,6 +403,22 @@ function countEverything() {
         }
         return counts;
     };
+    // The programs' memories still alive: each instance's memory is watched until it is collected.
+    window.counted.programsAlive = 0;
+    const collected = new FinalizationRegistry(function () { window.counted.programsAlive--; });
+    const instantiate = WebAssembly.instantiate;
+    WebAssembly.instantiate = function () {
+        return instantiate.apply(this, arguments).then(function (result) {
+            const instance = result.instance || result;
+            for (const name in instance.exports) {
+                if (instance.exports[name] instanceof WebAssembly.Memory) {
+                    window.counted.programsAlive++;
+                    collected.register(instance.exports[name], name);
+                }
+            }
+            return result;
+        });
+    };
     const proto = WebGL2RenderingContext.prototype;
     for (const kind of ['Texture', 'Buffer', 'Program', 'Shader', 'VertexArray', 'Framebuffer', 'Renderbuffer']) {
         const create = proto['create' + kind], destroy = proto['delete' + kind];
@@ -422,6 +438,9 @@ function countEverything() {
 checks.thirtyRuns = async function (browser, url) {
     const { page, errors } = await open(browser, url + 'index.html', null, countEverything);
     const cdp = firefox ? null : await page.createCDPSession();
+    if (cdp) {
+        await cdp.send('Performance.enable');
+    }
     const figures = [];
     for (let run = 1; run <= 30; run++) {
         await startRun(page, 'audio');
@@ -440,17 +459,14 @@ checks.thirtyRuns = async function (browser, url) {
             });
             if (cdp) {
                 await cdp.send('HeapProfiler.collectGarbage');
-                const metrics = (await cdp.send('Performance.getMetrics').catch(function () { return null; }));
-                const memories = await page.queryObjects(
-                    await page.evaluateHandle('WebAssembly.Memory.prototype'));
-                figure.wasmMemories = await page.evaluate(function (m) { return m.length; }, memories);
-                await memories.dispose();
+                const metrics = await cdp.send('Performance.getMetrics');
+                await sleep(200);
+                await cdp.send('HeapProfiler.collectGarbage');
+                figure.programsAlive = await page.evaluate('window.counted.programsAlive');
                 const dom = await cdp.send('Memory.getDOMCounters');
                 figure.jsEventListeners = dom.jsEventListeners;
-                if (metrics) {
-                    const used = metrics.metrics.find(function (m) { return m.name === 'JSHeapUsedSize'; });
-                    figure.heapMB = used ? +(used.value / 1e6).toFixed(2) : null;
-                }
+                const used = metrics.metrics.find(function (m) { return m.name === 'JSHeapUsedSize'; });
+                figure.heapMB = +(used.value / 1e6).toFixed(2);
             }
             figures.push(figure);
             console.log('  after run ' + run + ': ' + JSON.stringify(figure));
@@ -461,12 +477,9 @@ checks.thirtyRuns = async function (browser, url) {
     assert.deepStrictEqual(late.listeners, early.listeners, 'no listeners left behind');
     assert.strictEqual(late.webglObjects, early.webglObjects, 'no WebGL objects left behind');
     if (cdp) {
-        await cdp.send('Performance.enable');
-        assert.ok(late.wasmMemories <= 2, 'old programs are collected: ' + late.wasmMemories + ' memories');
+        assert.ok(late.programsAlive <= 2, 'old programs are collected: ' + late.programsAlive + ' alive');
         assert.ok(late.jsEventListeners <= early.jsEventListeners, 'listeners as counted by the browser');
-        if (late.heapMB && early.heapMB) {
-            assert.ok(late.heapMB < early.heapMB + 5, 'the heap stays flat: ' + early.heapMB + ' then ' + late.heapMB);
-        }
+        assert.ok(late.heapMB < early.heapMB + 5, 'the heap stays flat: ' + early.heapMB + ' then ' + late.heapMB);
     }
     assert.deepStrictEqual(errors, []);
     await page.close();
