@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-// A run of vertices drawn with one state, read by the WebGL side as 13 words.
+// A run of vertices drawn with one state, read by the WebGL side as 12 words.
 struct Run {
     DrawState state;
     int32_t first, count;
@@ -21,8 +21,6 @@ static int verticesUsed = 0;
 static Run *runs = nullptr;
 static int runCapacity = 0;
 static int runsUsed = 0;
-static int callsDrawn = 0;
-static int verticesDrawn = 0;
 
 // Room for count more vertices at the end; the buffer grows by doubling and is kept for later frames.
 Vertex *reserveVertices(int count)
@@ -68,17 +66,6 @@ void flushBatches()
         return;
     }
     glimWebglDraw(vertices, verticesUsed, runs, runsUsed);
-    callsDrawn += runsUsed;
-    verticesDrawn += verticesUsed;
     verticesUsed = 0;
     runsUsed = 0;
-}
-
-// The draw calls and vertices sent since the last count, for the bench.
-void drawCallsCounted(int *calls, int *vertexTotal)
-{
-    *calls = callsDrawn;
-    *vertexTotal = verticesDrawn;
-    callsDrawn = 0;
-    verticesDrawn = 0;
 }

@@ -5,20 +5,23 @@
 #include <stdint.h>
 
 // One vertex as the shader reads it: the clip-space position, the colour in half floats, the texture
-// coordinate and the fog coordinate (the eye-space distance).
+// coordinate, the fog coordinate (the eye-space distance) and the texture it is drawn with (0 none, else
+// its texture unit plus 1). Every texture stays bound to a unit of its own, so primitives drawn with
+// different textures can share a draw call.
 struct Vertex {
     float clip[4];
     uint16_t colour[4];
     float texCoord[2];
     float fog;
+    uint16_t texture;
+    uint16_t unused;
 };
 
-// What a draw call is made with; blending off is (0, 0), no texture 0, no fog 0. Fields that do not
-// apply are 0, so that two states compare equal exactly when their draws would be the same.
+// What a draw call is made with; blending off is (0, 0), no fog 0. Fields that do not apply are 0, so
+// that two states compare equal exactly when their draws would be the same.
 struct DrawState {
     int32_t blendSource, blendDestination;
     int32_t depthTest;
-    int32_t texture;
     int32_t fogMode;
     float fogDensity, fogStart, fogEnd, fogColour[3];
 };
@@ -27,4 +30,3 @@ Vertex *reserveVertices(int count);
 int vertexCount();
 void closeRun(const DrawState &state, int first);
 void flushBatches();
-void drawCallsCounted(int *calls, int *vertices);

@@ -13,6 +13,7 @@
 static GLenum blockMode = GL_TRIANGLES;
 static int blockFirst = 0;
 static bool blockOpaque = true;
+static int blockTexture = 0;
 static Vertex corners[4];
 static int cornerCount = 0;
 
@@ -118,6 +119,7 @@ void glBegin(GLenum mode)
     blockMode = mode;
     blockFirst = vertexCount();
     blockOpaque = true;
+    blockTexture = currentTexture();
     cornerCount = 0;
 }
 
@@ -125,7 +127,7 @@ void glBegin(GLenum mode)
 void glEnd()
 {
     cornerCount = 0;
-    closeRun(effectiveDrawState(blockOpaque), blockFirst);
+    closeRun(effectiveDrawState(blockOpaque, blockTexture != 0), blockFirst);
 }
 
 void glVertex3f(float x, float y, float z)
@@ -140,6 +142,8 @@ void glVertex3f(float x, float y, float z)
     v.texCoord[0] = currentTexCoord[0];
     v.texCoord[1] = currentTexCoord[1];
     v.fog = 0;
+    v.texture = (uint16_t)blockTexture;
+    v.unused = 0;
     if (fogEnabled()) {
         // The fog coordinate is the eye-space depth's magnitude.
         const float *e = modelView();

@@ -9,12 +9,13 @@ extern "C" {
 void glimWebglClear(int colour, int depth, float red, float green, float blue, float alpha);
 void glimWebglColourMask(int red, int green, int blue, int alpha);
 void glimWebglViewport(int x, int y, int width, int height);
-void glimWebglTexture(int id, int width, int height, const void *pixels);
+void glimWebglTexture(int unit, int width, int height, const void *pixels);
 void glimWebglReadPixels(int x, int y, int width, int height, void *pixels);
 int glimWebglError();
 }
 
-const int textureIdCount = 64; // the catalogue's ids are 18 to 33; 0 is the default texture
+const int textureIdCount = 64;   // the catalogue's ids are 18 to 33; 0 is the default texture
+const int textureUnitCount = 16; // WebGL 2's minimum for the fragment shader: the catalogue has 15 images
 
 static bool blending = false, depthTesting = false, texturing = false, fogging = false;
 static GLenum blendSource = GL_ONE, blendDestination = GL_ZERO;
@@ -22,6 +23,8 @@ static GLuint boundTexture = 0;
 static bool textureHasImage[textureIdCount];
 static bool textureMipmapped[textureIdCount]; // GL's default minifying filter needs mipmaps
 static bool textureFilterSet[textureIdCount];
+static int textureUnit[textureIdCount]; // given with the first image
+static int unitsGiven = 0;
 static GLenum fogMode = GL_EXP;
 static float fogDensity = 1, fogStart = 0, fogEnd = 1, fogColour[4] = {0, 0, 0, 0};
 static float clearColour[4] = {0, 0, 0, 0};
@@ -49,17 +52,20 @@ static bool textureComplete(GLuint id)
     return textureFilterSet[id] && !textureMipmapped[id];
 }
 
-DrawState effectiveDrawState(bool opaque)
+int currentTexture()
+{
+    return texturing && textureComplete(boundTexture) ? textureUnit[boundTexture] + 1 : 0;
+}
+
+DrawState effectiveDrawState(bool opaque, bool textured)
 {
     DrawState state = {};
     state.depthTest = depthTesting;
-    if (texturing && textureComplete(boundTexture))
-        state.texture = (int)boundTexture;
     // Blending a fragment of alpha 1 by (SRC_ALPHA, ONE_MINUS_SRC_ALPHA), or any fragment by (ONE, ZERO),
     // gives exactly the pixel and alpha that no blending gives: such primitives share the opaque ones' runs.
-    bool sameAsOpaque = (blendSource == GL_ONE && blendDestination == GL_ZERO) ||
-                        (opaque && state.texture == 0 && blendSource == GL_SRC_ALPHA &&
-                         blendDestination == GL_ONE_MINUS_SRC_ALPHA);
+    bool sameAsOpaque =
+        (blendSource == GL_ONE && blendDestination == GL_ZERO) ||
+        (opaque && !textured && blendSource == GL_SRC_ALPHA && blendDestination == GL_ONE_MINUS_SRC_ALPHA);
     if (blending && !sameAsOpaque) {
         state.blendSource = (int)blendSource;
         state.blendDestination = (int)blendDestination;
@@ -145,8 +151,15 @@ void glTexImage2D(GLenum, GLint level, GLint, GLsizei width, GLsizei height, GLi
         recordError(GL_INVALID_OPERATION);
         return;
     }
+    if (!textureHasImage[boundTexture]) {
+        if (unitsGiven == textureUnitCount) {
+            recordError(GL_OUT_OF_MEMORY);
+            return;
+        }
+        textureUnit[boundTexture] = unitsGiven++;
+    }
     flushBatches();
-    glimWebglTexture((int)boundTexture, width, height, pixels);
+    glimWebglTexture(textureUnit[boundTexture], width, height, pixels);
     textureHasImage[boundTexture] = true;
 }
 

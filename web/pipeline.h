@@ -4,6 +4,8 @@
 #include "batch.h"
 
 // The state a primitive is drawn in; opaque says that every vertex of it has alpha 1.
-DrawState effectiveDrawState(bool opaque);
+DrawState effectiveDrawState(bool opaque, bool textured);
+// The texture that primitives are drawn with now: 0 for none, else its texture unit plus 1.
+int currentTexture();
 bool fogEnabled();
 void viewportSize(float *width, float *height);

@@ -82,11 +82,15 @@ EMSCRIPTEN_KEEPALIVE void glimReshape(int width, int height)
     glViewport(0, 0, width, height);
 }
 
-// Frame n of a run at fps, waited for: reading a pixel back makes the browser finish the frame, so that
-// the bench times the drawing and not only the queueing of it.
+// Frame n of a run at fps, for the bench, which times it on the main thread and then waits for it with
+// glimFinishFrame: reading a pixel back makes the browser finish the frame.
 EMSCRIPTEN_KEEPALIVE void glimBenchFrame(int n, double fps)
 {
     drawDemoFrame(frameDemoTime(n, fps));
+}
+
+EMSCRIPTEN_KEEPALIVE void glimFinishFrame()
+{
     unsigned char pixel[4];
     glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
 }
@@ -101,12 +105,6 @@ EMSCRIPTEN_KEEPALIVE void glimDrawFrames(int first, int last, double fps)
         for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
             reportGlError((int)error, ms);
     }
-}
-
-// The draw calls and vertices sent since the last call, for the bench: two words at counts.
-EMSCRIPTEN_KEEPALIVE void glimDrawCounts(int *counts)
-{
-    drawCallsCounted(&counts[0], &counts[1]);
 }
 }
 

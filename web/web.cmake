@@ -8,7 +8,7 @@ if(NOT EXISTS "${GLIM_HOST_BUILD}/glim-data" OR NOT EXISTS "${GLIM_HOST_BUILD}/g
 endif()
 find_program(GLIM_FFMPEG ffmpeg REQUIRED)
 
-set(GLIM_WEB_OPTIMIZE -O2)
+set(GLIM_WEB_OPTIMIZE -O3)
 add_compile_options(-Wall -Wextra ${GLIM_WEB_OPTIMIZE})
 
 # The desktop's shell (window callbacks, the music process, the offscreen context) stays behind.
@@ -54,7 +54,7 @@ set(GLIM_WEB_RENDERER web/shell.cpp web/matrices.cpp web/glu.cpp web/pipeline.cp
     web/batch.cpp)
 set(GLIM_WEB_LINK ${GLIM_WEB_OPTIMIZE} --js-library ${CMAKE_SOURCE_DIR}/web/webgl.js -sALLOW_MEMORY_GROWTH=1
     -sMODULARIZE=1 -sEXPORT_NAME=createGlim -sENVIRONMENT=web
-    -sEXPORTED_FUNCTIONS=_main,_glimStart,_glimStop,_glimRelease,_glimJump,_glimReshape,_glimDrawFrames,_glimBenchFrame,_glimDrawCounts,_malloc,_free
+    -sEXPORTED_FUNCTIONS=_main,_glimStart,_glimStop,_glimRelease,_glimJump,_glimReshape,_glimDrawFrames,_glimBenchFrame,_glimFinishFrame
     --preload-file ${GLIM_WEB_DATA}/images/data@data)
 
 # The site, and beside it for the tests a copy whose program carries the faults; only site/ is served.

@@ -4,10 +4,13 @@
 // only the state that changes from run to run.
 mergeInto(LibraryManager.library, {
     $glimGl: {
-        context: null, program: null, vertexArray: null, buffer: null, bufferBytes: 0, textures: {},
+        context: null, program: null, vertexArray: null, buffer: null, textures: {},
         uniforms: {}, applied: {},
-        vertexBytes: 36, // clip position 4 floats, colour 4 half floats, texture coordinate 2 floats, fog 1 float
-        runWords: 13,    // blend source and destination, depth test, texture, fog mode, 6 fog floats, first, count
+        // The vertex: clip position 4 floats, colour 4 half floats, texture coordinate 2 floats, fog 1 float,
+        // texture (0 none, else its unit plus 1) 1 unsigned short and 2 bytes unused.
+        vertexBytes: 40,
+        runWords: 12, // blend source and destination, depth test, fog mode, 6 fog floats, first, count
+        textureUnits: 16,
 
         vertexShader: [
             '#version 300 es',
@@ -15,33 +18,45 @@ mergeInto(LibraryManager.library, {
             'layout(location = 1) in vec4 colour;',
             'layout(location = 2) in vec2 texCoord;',
             'layout(location = 3) in float fogCoord;',
+            'layout(location = 4) in float textureSlot;',
             'out vec4 vertexColour;',
             'out vec2 vertexTexCoord;',
             'out float vertexFog;',
+            'flat out int vertexTexture;',
             'void main() {',
             '    gl_Position = clipPosition;',
             '    vertexColour = colour;',
             '    vertexTexCoord = texCoord;',
             '    vertexFog = fogCoord;',
+            '    vertexTexture = int(textureSlot);',
             '}'].join('\n'),
 
         // The texture modulates the colour; fog blends the colour (not the alpha) toward the fog colour by
-        // GL's factor for the mode, from the distance interpolated per fragment.
+        // GL's factor for the mode, from the distance interpolated per fragment. A sampler is chosen by
+        // constant indices only, as GLSL ES 3.0 asks; level 0 is read directly (the textures have no other,
+        // and with linear filters both ways the level of detail changes nothing).
         fragmentShader: [
             '#version 300 es',
             'precision highp float;',
-            'uniform sampler2D image;',
-            'uniform bool textured;',
+            'uniform sampler2D images[16];',
             'uniform int fogMode;', // 0 none, 1 linear, 2 exp, 3 exp2
             'uniform vec3 fogTerms;', // density, start, end
             'uniform vec3 fogColour;',
             'in vec4 vertexColour;',
             'in vec2 vertexTexCoord;',
             'in float vertexFog;',
+            'flat in int vertexTexture;',
             'out vec4 fragment;',
+            'vec4 texel(int unit, vec2 at) {',
+            '    vec4 found = vec4(1.0);',
+            Array.from({ length: 16 }, function (_, i) {
+                return '    if (unit == ' + i + ') found = textureLod(images[' + i + '], at, 0.0);';
+            }).join('\n'),
+            '    return found;',
+            '}',
             'void main() {',
             '    vec4 colour = vertexColour;',
-            '    if (textured) colour *= texture(image, vertexTexCoord);',
+            '    if (vertexTexture > 0) colour *= texel(vertexTexture - 1, vertexTexCoord);',
             '    if (fogMode != 0) {',
             '        float f;',
             '        if (fogMode == 1) f = (fogTerms.z - vertexFog) / (fogTerms.z - fogTerms.y);',
@@ -85,7 +100,7 @@ mergeInto(LibraryManager.library, {
             gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
             gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
             gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
-            glimGl.applied = { blend: 'off', depthTest: 0, texture: -1, textured: -1, fog: '' };
+            glimGl.applied = { blend: 'off', depthTest: 0, fog: '' };
         },
 
         bindForDrawing: function (gl) {
@@ -118,23 +133,13 @@ mergeInto(LibraryManager.library, {
                 }
                 applied.depthTest = depthTest;
             }
-            var texture = words[r + 3];
-            var textured = texture !== 0 ? 1 : 0;
-            if (textured !== applied.textured) {
-                gl.uniform1i(glimGl.uniforms.textured, textured);
-                applied.textured = textured;
-            }
-            if (textured && texture !== applied.texture) {
-                gl.bindTexture(gl.TEXTURE_2D, glimGl.textures[texture]);
-                applied.texture = texture;
-            }
-            var fogMode = glimGl.fogModes[words[r + 4]] || 0;
-            var fog = fogMode === 0 ? '0' : [fogMode].concat(Array.from(floats.subarray(r + 5, r + 11))).join();
+            var fogMode = glimGl.fogModes[words[r + 3]] || 0;
+            var fog = fogMode === 0 ? '0' : [fogMode].concat(Array.from(floats.subarray(r + 4, r + 10))).join();
             if (fog !== applied.fog) {
                 gl.uniform1i(glimGl.uniforms.fogMode, fogMode);
                 if (fogMode !== 0) {
-                    gl.uniform3f(glimGl.uniforms.fogTerms, floats[r + 5], floats[r + 6], floats[r + 7]);
-                    gl.uniform3f(glimGl.uniforms.fogColour, floats[r + 8], floats[r + 9], floats[r + 10]);
+                    gl.uniform3f(glimGl.uniforms.fogTerms, floats[r + 4], floats[r + 5], floats[r + 6]);
+                    gl.uniform3f(glimGl.uniforms.fogColour, floats[r + 7], floats[r + 8], floats[r + 9]);
                 }
                 applied.fog = fog;
             }
@@ -161,11 +166,10 @@ mergeInto(LibraryManager.library, {
         }
         glimGl.program = program;
         glimGl.uniforms = {};
-        ['image', 'textured', 'fogMode', 'fogTerms', 'fogColour'].forEach(function (name) {
+        ['images', 'fogMode', 'fogTerms', 'fogColour'].forEach(function (name) {
             glimGl.uniforms[name] = gl.getUniformLocation(program, name);
         });
         glimGl.buffer = gl.createBuffer();
-        glimGl.bufferBytes = 0;
         glimGl.vertexArray = gl.createVertexArray();
         gl.bindVertexArray(glimGl.vertexArray);
         gl.bindBuffer(gl.ARRAY_BUFFER, glimGl.buffer);
@@ -178,11 +182,15 @@ mergeInto(LibraryManager.library, {
         gl.vertexAttribPointer(2, 2, gl.FLOAT, false, stride, 24);
         gl.enableVertexAttribArray(3);
         gl.vertexAttribPointer(3, 1, gl.FLOAT, false, stride, 32);
+        gl.enableVertexAttribArray(4);
+        gl.vertexAttribPointer(4, 1, gl.UNSIGNED_SHORT, false, stride, 36);
         gl.bindVertexArray(null);
         glimGl.textures = {};
         glimGl.reset(gl);
         gl.useProgram(program);
-        gl.uniform1i(glimGl.uniforms.image, 0);
+        gl.uniform1iv(glimGl.uniforms.images, Array.from({ length: glimGl.textureUnits }, function (_, i) {
+            return i;
+        }));
     },
 
     glimWebglRelease__deps: ['$glimGl'],
@@ -194,7 +202,11 @@ mergeInto(LibraryManager.library, {
         gl.useProgram(null);
         gl.bindVertexArray(null);
         gl.bindBuffer(gl.ARRAY_BUFFER, null);
-        gl.bindTexture(gl.TEXTURE_2D, null);
+        for (var unit = 0; unit < glimGl.textureUnits; unit++) {
+            gl.activeTexture(gl.TEXTURE0 + unit);
+            gl.bindTexture(gl.TEXTURE_2D, null);
+        }
+        gl.activeTexture(gl.TEXTURE0);
         Object.keys(glimGl.textures).forEach(function (id) { gl.deleteTexture(glimGl.textures[id]); });
         gl.deleteVertexArray(glimGl.vertexArray);
         gl.deleteBuffer(glimGl.buffer);
@@ -207,17 +219,14 @@ mergeInto(LibraryManager.library, {
     glimWebglDraw: function (vertices, vertexCount, runs, runCount) {
         var gl = glimGl.context;
         glimGl.bindForDrawing(gl);
-        var bytes = vertexCount * glimGl.vertexBytes;
-        if (bytes > glimGl.bufferBytes) {
-            glimGl.bufferBytes = Math.max(bytes, 2 * glimGl.bufferBytes);
-            gl.bufferData(gl.ARRAY_BUFFER, glimGl.bufferBytes, gl.STREAM_DRAW);
-        }
-        gl.bufferSubData(gl.ARRAY_BUFFER, 0, HEAPU8, vertices, bytes);
+        // Fresh storage for every flush: the draws of the last frame may still read the old, and
+        // overwriting it in place makes ANGLE break its render pass to copy.
+        gl.bufferData(gl.ARRAY_BUFFER, HEAPU8, gl.STREAM_DRAW, vertices, vertexCount * glimGl.vertexBytes);
         var words = HEAP32, floats = HEAPF32;
         for (var i = 0; i < runCount; i++) {
             var r = (runs >> 2) + i * glimGl.runWords;
             glimGl.applyRun(gl, words, floats, r);
-            gl.drawArrays(gl.TRIANGLES, words[r + 11], words[r + 12]);
+            gl.drawArrays(gl.TRIANGLES, words[r + 10], words[r + 11]);
         }
     },
 
@@ -238,18 +247,20 @@ mergeInto(LibraryManager.library, {
         glimGl.context.viewport(x, y, width, height);
     },
 
-    // One RGBA level, linear-filtered and repeating, as GL's defaults and the demo's filters make it.
+    // One RGBA level, linear-filtered and repeating, as GL's defaults and the demo's filters make it, on
+    // the texture unit that keeps it bound.
     glimWebglTexture__deps: ['$glimGl'],
-    glimWebglTexture: function (id, width, height, pixels) {
+    glimWebglTexture: function (unit, width, height, pixels) {
         var gl = glimGl.context;
-        var texture = glimGl.textures[id] || (glimGl.textures[id] = gl.createTexture());
+        var texture = glimGl.textures[unit] || (glimGl.textures[unit] = gl.createTexture());
+        gl.activeTexture(gl.TEXTURE0 + unit);
         gl.bindTexture(gl.TEXTURE_2D, texture);
         gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR);
         gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.LINEAR);
         gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.REPEAT);
         gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.REPEAT);
         gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8, width, height, 0, gl.RGBA, gl.UNSIGNED_BYTE, HEAPU8, pixels);
-        glimGl.applied.texture = id;
+        gl.activeTexture(gl.TEXTURE0);
     },
 
     glimWebglReadPixels__deps: ['$glimGl'],

@@ -1,10 +1,15 @@
 // The browser bench: every frame of the demo drawn in headless Chromium (SwiftShader) at a fixed rate from
-// 0, as glim-capture --bench draws them, each waited for and timed, summed up per section of the timeline.
-// Usage: node tests/web/bench.js [--fps N] [--to SECONDS] [--json]
+// 0, as glim-capture --bench draws them, summed up per section of the timeline: the frame's wall time
+// (drawn and waited for with a one-pixel read-back), the main thread's time in the frame callback (the
+// demo's code, the renderer and its WebGL calls) and the draw calls the frame issues, counted from outside
+// the program. With --desktop, glim-capture --bench runs just after on the same machine and both are shown
+// side by side.
+// Usage: node tests/web/bench.js [--fps N] [--to SECONDS] [--desktop] [--json]
 'use strict';
 
 const os = require('os');
 const path = require('path');
+const { execFileSync } = require('child_process');
 const lib = require('./lib');
 
 // Every start and end of a time window, as the capture tool's bench divides the timeline.
@@ -24,69 +29,133 @@ function sectionOf(ms) {
     return s;
 }
 
-(async function () {
-    const fps = option('--fps', 60);
-    const toSeconds = option('--to', 190);
+function median(sorted) {
+    const n = sorted.length;
+    return n % 2 ? sorted[(n - 1) / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+}
+
+// Counts every draw call of every WebGL context of the page in window.glimDrawCalls.
+function countDrawCalls() {
+    window.glimDrawCalls = 0;
+    for (const type of [window.WebGL2RenderingContext, window.WebGLRenderingContext]) {
+        for (const name of ['drawArrays', 'drawElements', 'drawArraysInstanced', 'drawElementsInstanced',
+                            'drawRangeElements']) {
+            const original = type && type.prototype[name];
+            if (original) {
+                type.prototype[name] = function () {
+                    window.glimDrawCalls++;
+                    return original.apply(this, arguments);
+                };
+            }
+        }
+    }
+}
+
+async function browserFrames(fps, endFrame) {
     const site = await lib.serve(path.join(lib.webBuild, 'site'));
     const browser = await lib.launch();
-    let times, renderer;
     try {
+        const page = await browser.newPage();
+        await page.evaluateOnNewDocument(countDrawCalls);
+        await page.setViewport({ width: 640, height: 480, deviceScaleFactor: 1 });
         // A test-interface page that draws only frame 0, then the frames one by one under the bench.
-        const { page } = await lib.openPage(browser, site.url + 'index.html?at=0&fps=' + fps);
+        await page.goto(site.url + 'index.html?at=0&fps=' + fps);
         await page.waitForFunction('window.glimFrameDone === true', { timeout: 60000 });
-        renderer = await page.evaluate(function () {
-            const gl = document.querySelector('canvas').getContext('webgl');
+        const renderer = await page.evaluate(function () {
+            const gl = document.querySelector('canvas').getContext('webgl2');
             const info = gl.getExtension('WEBGL_debug_renderer_info');
             return info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : gl.getParameter(gl.RENDERER);
         });
-        const endFrame = Math.ceil(toSeconds * fps - 1e-9);
-        times = await page.evaluate(function (fps, endFrame) {
+        const frames = await page.evaluate(function (fps, endFrame) {
             const module = window.glim.module;
             const frames = [];
             for (let n = 1; n < endFrame; n++) {
+                const calls = window.glimDrawCalls;
                 const start = performance.now();
                 module._glimBenchFrame(n, fps);
-                frames.push([Math.trunc(n * 1000 / fps * 0.985), performance.now() - start]);
+                const drawn = performance.now();
+                const frameCalls = window.glimDrawCalls - calls;
+                module._glimFinishFrame();
+                frames.push([Math.trunc(n * 1000 / fps * 0.985), performance.now() - start, drawn - start,
+                             frameCalls]);
             }
             return frames;
         }, fps, endFrame);
+        return { renderer: renderer, frames: frames };
     } finally {
         await browser.close();
         site.close();
     }
+}
+
+function summarise(frames) {
     const sections = sectionStarts.map(function () { return []; });
-    for (const [ms, spent] of times) {
-        sections[sectionOf(ms)].push(spent);
+    for (const frame of frames) {
+        sections[sectionOf(frame[0])].push(frame);
     }
     const figures = [];
-    sections.forEach(function (ms, s) {
-        if (!ms.length) {
+    sections.forEach(function (list, s) {
+        if (!list.length) {
             return;
         }
-        ms.sort(function (a, b) { return a - b; });
-        const n = ms.length;
-        const total = ms.reduce(function (a, b) { return a + b; }, 0);
+        const wall = list.map(function (f) { return f[1]; }).sort(function (a, b) { return a - b; });
+        const main = list.map(function (f) { return f[2]; }).sort(function (a, b) { return a - b; });
+        const calls = list.map(function (f) { return f[3]; });
+        const n = list.length;
+        const total = wall.reduce(function (a, b) { return a + b; }, 0);
         figures.push({ startMs: sectionStarts[s],
                        endMs: s + 1 < sectionStarts.length ? sectionStarts[s + 1] : null,
-                       frames: n, minMs: ms[0],
-                       medianMs: n % 2 ? ms[(n - 1) / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2,
-                       p99Ms: ms[Math.max(0, Math.ceil(n * 0.99) - 1)], fps: n * 1000 / total });
+                       frames: n, medianMs: median(wall), p99Ms: wall[Math.max(0, Math.ceil(n * 0.99) - 1)],
+                       fps: n * 1000 / total, mainMedianMs: median(main),
+                       mainMeanMs: main.reduce(function (a, b) { return a + b; }, 0) / n,
+                       mainP99Ms: main[Math.max(0, Math.ceil(n * 0.99) - 1)],
+                       drawCallsMax: Math.max(...calls) });
     });
+    return figures;
+}
+
+function desktopBench(fps, toSeconds) {
+    const out = execFileSync(path.join(lib.hostBuild, 'glim-capture'),
+                             ['--data', path.join(lib.hostBuild, 'data'), '--bench', '--json', '--fps',
+                              String(fps), '--to', String(toSeconds)], { stdio: ['ignore', 'pipe', 'ignore'] });
+    return JSON.parse(out);
+}
+
+(async function () {
+    const fps = option('--fps', 60);
+    const toSeconds = option('--to', 190);
+    const endFrame = Math.ceil(toSeconds * fps - 1e-9);
+    const load = os.loadavg()[0];
+    const run = await browserFrames(fps, endFrame);
+    const figures = summarise(run.frames);
+    const desktop = process.argv.includes('--desktop') ? desktopBench(fps, toSeconds) : null;
+    const loadAfter = os.loadavg()[0];
     if (process.argv.includes('--json')) {
         console.log(JSON.stringify({ fps: fps, cpus: os.cpus().length, cpu: os.cpus()[0].model,
-                                     renderer: renderer, sections: figures }, null, 2));
+                                     loadBefore: load, loadAfter: loadAfter, renderer: run.renderer,
+                                     sections: figures, desktop: desktop }, null, 2));
         return;
     }
     console.log('web bench: 640x480, ' + fps + ' frames per second, ' + os.cpus().length + ' CPUs, ' +
-                os.cpus()[0].model + ', ' + renderer);
-    console.log('frame: wall time of one frame in the page (the timeline and a one-pixel read-back)');
-    console.log('section (ms)     frames      min   median      p99      fps');
-    for (const f of figures) {
+                os.cpus()[0].model + ', ' + run.renderer + '; load average ' + load.toFixed(1) + ' before, ' +
+                loadAfter.toFixed(1) + ' after');
+    console.log('frame: wall time of one frame (drawn and read back); main: the frame callback on the main ' +
+                'thread; calls: draw calls in a frame, at most');
+    console.log('section (ms)     frames   median      p99      fps  main med  main p99  calls' +
+                (desktop ? '   desktop median   p99      fps' : ''));
+    figures.forEach(function (f, i) {
         const span = f.startMs + '-' + (f.endMs === null ? 'end' : f.endMs);
-        console.log(span.padEnd(15) + String(f.frames).padStart(8) + f.minMs.toFixed(3).padStart(9) +
-                    f.medianMs.toFixed(3).padStart(9) + f.p99Ms.toFixed(3).padStart(9) +
-                    f.fps.toFixed(1).padStart(9));
-    }
+        let line = span.padEnd(15) + String(f.frames).padStart(8) + f.medianMs.toFixed(2).padStart(9) +
+                   f.p99Ms.toFixed(2).padStart(9) + f.fps.toFixed(1).padStart(9) +
+                   f.mainMedianMs.toFixed(2).padStart(10) + f.mainP99Ms.toFixed(2).padStart(10) +
+                   String(f.drawCallsMax).padStart(7);
+        if (desktop) {
+            const d = desktop.sections[i];
+            line += d.medianMs.toFixed(2).padStart(17) + d.p99Ms.toFixed(2).padStart(6) +
+                    d.fps.toFixed(1).padStart(9);
+        }
+        console.log(line);
+    });
 })().catch(function (error) {
     console.error(error);
     process.exit(1);

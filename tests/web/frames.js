@@ -1,6 +1,7 @@
-// The page's frames at the golden instants against the desktop's: the test interface draws every frame
-// from 0 at 10 fps, as glim-capture draws its reference frames at full size from the same data, and the
-// composited canvas must stay within the bounds. The fault build's three faults must break them.
+// The page's frames at the golden instants and at three instants of the mesh scene against the desktop's,
+// in Chromium and in Firefox: the test interface draws every frame from 0 at 10 fps, as glim-capture draws
+// its frames at full size from the same data, and the composited canvas must stay within the bounds. The
+// fault build's three faults must break them.
 'use strict';
 
 const assert = require('assert');
@@ -22,36 +23,53 @@ function frameAt(ms) {
     return n;
 }
 
+// Seconds of wall time where the knot tube fills the view: its swirled quads show how they are split.
+const wallSeconds = [115, 125, 135];
+
+function capture(args) {
+    execFileSync(path.join(lib.hostBuild, 'glim-capture'), ['--data', path.join(lib.hostBuild, 'data')].concat(args),
+                 { stdio: 'pipe' });
+}
+
+// The desktop's frames, each with its frame number at fps, in drawing order.
 function desktopFrames() {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'glim-web-frames-'));
-    execFileSync(path.join(lib.hostBuild, 'glim-capture'),
-                 ['--data', path.join(lib.hostBuild, 'data'), '--golden', dir, '--full'], { stdio: 'pipe' });
+    capture(['--golden', dir, '--full']);
     const names = fs.readdirSync(dir).filter(function (name) { return /^golden-\d+\.png$/.test(name); });
-    const frames = names.sort()
-        .map(function (name) {
-            return { ms: Number(name.slice(7, 13)),
-                     picture: lib.readPng(fs.readFileSync(path.join(dir, name))) };
-        });
+    const frames = names.map(function (name) {
+        const ms = Number(name.slice(7, 13));
+        return { ms: ms, n: frameAt(ms), label: ms + ' ms',
+                 picture: lib.readPng(fs.readFileSync(path.join(dir, name))) };
+    });
+    assert.strictEqual(frames.length, 13, 'thirteen golden instants');
+    for (const seconds of wallSeconds) {
+        const out = path.join(dir, 'wall-' + seconds);
+        capture(['--fps', String(fps), '--from', String(seconds), '--to', String(seconds + 0.5 / fps), out]);
+        const n = Math.round(seconds * fps);
+        frames.push({ ms: Math.trunc(n * 1000 / fps * 0.985), n: n, label: seconds + ' s wall',
+                      picture: lib.readPng(fs.readFileSync(path.join(out, 'frame-000000.png'))) });
+    }
     fs.rmSync(dir, { recursive: true });
-    return frames;
+    return frames.sort(function (a, b) { return a.n - b.n; });
 }
 
 // One page run through every instant in order, as a fresh load of each would draw it.
-async function pageDifferences(browser, url, allFrames, fault) {
+async function pageDifferences(browser, url, allFrames, fault, browserName) {
     const frames = fault ? allFrames.filter(function (f) { return f.ms <= Math.max(...faultFrames[fault]); })
                          : allFrames;
     const query = (fault ? 'fault=' + fault + '&' : '') + 'fps=' + fps + '&at=';
-    const first = frameAt(frames[0].ms) / fps;
+    const first = frames[0].n / fps;
     const { page, messages } = await lib.openPage(browser, url + 'index.html?' + query + first);
     await page.waitForFunction('window.glimFrameDone === true', { timeout: 0, polling: 100 });
     const differences = [];
     for (const frame of frames) {
-        await page.evaluate(function (at) { return window.glimDrawUntil(at); }, frameAt(frame.ms) / fps);
+        await page.evaluate(function (at) { return window.glimDrawUntil(at); }, frame.n / fps);
         const shot = await lib.canvasShot(page);
-        differences.push(Object.assign({ ms: frame.ms }, lib.compareFrames(shot, frame.picture)));
+        differences.push(Object.assign({ ms: frame.ms, label: frame.label },
+                                       lib.compareFrames(shot, frame.picture)));
         // GLIM_WEB_SHOTS=DIR keeps the page's pictures there, for looking at a difference.
         if (process.env.GLIM_WEB_SHOTS) {
-            const name = (fault || 'web') + '-' + frame.ms + '.png';
+            const name = browserName + '-' + (fault || 'web') + '-' + frame.ms + '.png';
             fs.writeFileSync(path.join(process.env.GLIM_WEB_SHOTS, name), shot.png);
         }
     }
@@ -63,7 +81,7 @@ async function pageDifferences(browser, url, allFrames, fault) {
 function report(title, differences) {
     console.log(title);
     for (const d of differences) {
-        console.log('  ' + String(d.ms).padStart(6) + ' ms  mean ' + d.mean.toFixed(3) + '  within 8: ' +
+        console.log('  ' + d.label.padStart(11) + '  mean ' + d.mean.toFixed(3) + '  within 8: ' +
                     (100 * d.within8).toFixed(2) + '%' + (lib.withinBounds(d) ? '' : '  OUT OF BOUNDS'));
     }
 }
@@ -75,22 +93,22 @@ const faultFrames = {
     texture: [10000, 22500, 100000],
 };
 
-lib.runCheck(lib.webBuild, {}, async function (url, browser) {
-    const frames = desktopFrames();
-    assert.strictEqual(frames.length, 13, 'thirteen golden instants');
+const frames = desktopFrames();
+
+lib.runCheckInBrowsers(lib.webBuild, async function (url, browser, browserName) {
     const failures = [];
-    const honest = await pageDifferences(browser, url + 'site/', frames, null);
+    const honest = await pageDifferences(browser, url + 'site/', frames, null, browserName);
     report('the page against the desktop', honest.differences);
     for (const d of honest.differences) {
         if (!lib.withinBounds(d)) {
-            failures.push('the frame at ' + d.ms + ' ms is out of bounds');
+            failures.push('the frame at ' + d.label + ' is out of bounds');
         }
     }
     for (const error of honest.errors) {
         failures.push('console error: ' + error.text);
     }
     for (const fault of Object.keys(faultFrames)) {
-        const run = await pageDifferences(browser, url + 'fault-site/', frames, fault);
+        const run = await pageDifferences(browser, url + 'fault-site/', frames, fault, browserName);
         report('with the fault "' + fault + '"', run.differences);
         for (const ms of faultFrames[fault]) {
             const d = run.differences.find(function (x) { return x.ms === ms; });
@@ -99,6 +117,6 @@ lib.runCheck(lib.webBuild, {}, async function (url, browser) {
             }
         }
     }
-    assert.deepStrictEqual(failures, []);
+    assert.deepStrictEqual(failures, [], browserName);
     console.log('ok');
 });

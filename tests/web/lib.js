@@ -1,7 +1,9 @@
-// What the browser tests share: a static server on the loopback, headless Chromium with SwiftShader driven
-// by puppeteer-core, PNG pictures read back as RGB, and the frame comparison.
+// What the browser tests share: a static server on the loopback, headless Chromium with SwiftShader and
+// Firefox in a window on X (headless Firefox has no WebGL here), both driven by puppeteer-core, PNG
+// pictures read back as RGB, and the frame comparison.
 'use strict';
 
+const { spawn } = require('child_process');
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
@@ -34,6 +36,51 @@ function serve(dir) {
                       close: function () { server.close(); } });
         });
     });
+}
+
+// The browsers a check runs in: both, or those named in GLIM_WEB_BROWSERS (say "chromium" or "firefox").
+function browserNames() {
+    const names = (process.env.GLIM_WEB_BROWSERS || 'chromium,firefox').split(',').filter(Boolean);
+    for (const name of names) {
+        if (name !== 'chromium' && name !== 'firefox') {
+            throw new Error('GLIM_WEB_BROWSERS names an unknown browser: ' + name);
+        }
+    }
+    return names;
+}
+
+// An X display for Firefox's window: the one in DISPLAY, else an Xvfb of the check's own, which picks a
+// free display number and reports it on a pipe. Resolves to { display, close }.
+function xDisplay() {
+    if (process.env.DISPLAY) {
+        return Promise.resolve({ display: process.env.DISPLAY, close: function () {} });
+    }
+    return new Promise(function (resolve, reject) {
+        let server;
+        try {
+            server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+                           { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+        } catch (error) {
+            reject(error);
+            return;
+        }
+        let number = '';
+        server.on('error', function () {
+            reject(new Error('Firefox draws WebGL only in a window: set DISPLAY, or install Xvfb (xvfb)'));
+        });
+        server.stdio[3].on('data', function (data) {
+            number += data;
+            if (number.includes('\n')) {
+                resolve({ display: ':' + number.trim(), close: function () { server.kill(); } });
+            }
+        });
+    });
+}
+
+function launchFirefox(display) {
+    return puppeteer.launch({ browser: 'firefox', executablePath: process.env.GLIM_FIREFOX || '/usr/bin/firefox-esr',
+                              headless: false, protocolTimeout: 600000,
+                              env: Object.assign({}, process.env, { DISPLAY: display }) });
 }
 
 // As root Chromium refuses to start without --no-sandbox; anyone else keeps the sandbox. Sound starts
@@ -153,17 +200,55 @@ async function canvasShot(page) {
     return Object.assign(readPng(shot), { png: shot });
 }
 
-// Runs a check against a server on dir and a browser, closing both however it ends; a thrown error or a
-// failed assertion is printed and ends the process with status 1.
+// Runs a check against a server on dir and a browser (Chromium, or Firefox with launchOptions.browser),
+// closing them however it ends; a thrown error or a failed assertion is printed and ends the process with
+// status 1.
 function runCheck(dir, launchOptions, check) {
     (async function () {
-        const site = await serve(dir);
-        const browser = await launch(launchOptions);
+        await checkInBrowser(dir, launchOptions, check);
+    })().catch(function (error) {
+        console.error(error);
+        process.exit(1);
+    });
+}
+
+async function checkInBrowser(dir, launchOptions, check) {
+    const site = await serve(dir);
+    const firefox = launchOptions && launchOptions.browser === 'firefox';
+    const display = firefox ? await xDisplay() : null;
+    try {
+        const browser = firefox ? await launchFirefox(display.display) : await launch(launchOptions);
         try {
             await check(site.url, browser);
         } finally {
             await browser.close();
-            site.close();
+        }
+    } finally {
+        if (display) {
+            display.close();
+        }
+        site.close();
+    }
+}
+
+// Runs check(url, browser, name) in every browser of browserNames() in turn, as runCheck does; a browser
+// that fails does not keep the next from its run.
+function runCheckInBrowsers(dir, check) {
+    (async function () {
+        const failed = [];
+        for (const name of browserNames()) {
+            console.log('== ' + name);
+            try {
+                await checkInBrowser(dir, { browser: name }, function (url, browser) {
+                    return check(url, browser, name);
+                });
+            } catch (error) {
+                console.error(error);
+                failed.push(name);
+            }
+        }
+        if (failed.length) {
+            throw new Error('failed in ' + failed.join(' and '));
         }
     })().catch(function (error) {
         console.error(error);
@@ -172,4 +257,4 @@ function runCheck(dir, launchOptions, check) {
 }
 
 module.exports = { sourceDir, webBuild, hostBuild, serve, launch, openPage, readPng, compareFrames,
-                   frameBounds, withinBounds, canvasShot, runCheck };
+                   frameBounds, withinBounds, canvasShot, runCheck, runCheckInBrowsers, browserNames };

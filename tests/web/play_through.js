@@ -1,6 +1,6 @@
-// The whole demo through the test interface at a low rate, past the last window into the end titles:
-// no console error, and no GL error after any frame (the shell reports those on the console). And the
-// site is small enough to transfer.
+// The whole demo through the test interface at a low rate, past the last window into the end titles, in
+// Chromium and in Firefox: no console error, and no GL or WebGL error after any frame (the shell reports
+// those on the console). And the site is small enough to transfer.
 'use strict';
 
 const assert = require('assert');
@@ -13,7 +13,7 @@ const siteLimitBytes = 8000000;
 const seconds = 190; // the last window closes at 181 s of demo time, 184 s of wall time
 const fps = 2;
 
-lib.runCheck(path.join(lib.webBuild, 'site'), {}, async function (url, browser) {
+lib.runCheckInBrowsers(path.join(lib.webBuild, 'site'), async function (url, browser) {
     const errors = [];
     const { page, messages } = await lib.openPage(browser, url + 'index.html?at=' + seconds + '&fps=' + fps);
     await page.waitForFunction('window.glimFrameDone === true', { timeout: 0, polling: 200 });
