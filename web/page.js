@@ -478,7 +478,7 @@
     // The music arrives while the picture runs on the page's clock: it joins at the sample that matches
     // the picture, and the clock moves to it from the same time, so the picture does not jump.
     async function joinMusic() {
-        if (!glim.running || glim.clock !== 'page' || !glim.audio || !glim.audio.context) {
+        if (!glim.running || glim.clock !== 'page' || !glim.audio || !glim.audio.buffer) {
             return;
         }
         if (!await resumeAudio() || !glim.running || glim.clock !== 'page') {
@@ -533,6 +533,10 @@
         glim.ended = false;
         moveTo(hashSeconds());
         glim.module._glimStart();
+        if (!withMusic && glim.audio && glim.audio.buffer) {
+            // An output that takes longer than the wait to open: the music joins once it runs.
+            glim.audio.context.resume().then(joinMusic, function () {});
+        }
         if (glim.musicState === 'failed' && glim.audio.problem) {
             showMessage(glim.audio.problem);
         } else if (!withMusic && glim.musicState === 'loading') {

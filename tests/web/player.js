@@ -1,4 +1,5 @@
-// The page as a player, in headless Chromium and, given --firefox, in Firefox ESR on the X display: the
+// The page as a player, in headless Chromium and in Firefox ESR in a window on X (GLIM_WEB_BROWSERS picks
+// one; names on the command line pick checks): the
 // loading progress under a slow connection and a start before the music, every failure said in words,
 // the 4:3 box, thirty runs on one context, jumps against the capture tool's frames, #t=, the music after
 // a jump, and the clock under WebKit's skewed output timestamp.
@@ -10,14 +11,13 @@ const fs = require('fs');
 const http = require('http');
 const os = require('os');
 const path = require('path');
-const { execFileSync } = require('child_process');
+const { execFileSync, spawn } = require('child_process');
 const puppeteer = require('puppeteer-core');
 const lib = require('./lib');
 
 const siteDir = path.join(lib.webBuild, 'site');
-const firefox = process.argv.includes('--firefox');
-const only = process.argv.filter(function (a) { return !a.startsWith('--') && a !== process.argv[0] &&
-                                                        a !== process.argv[1]; });
+const only = process.argv.slice(2);
+let firefox = false; // the browser of the checks now running
 
 function sleep(ms) {
     return new Promise(function (resolve) { setTimeout(resolve, ms); });
@@ -101,13 +101,8 @@ function serve() {
     });
 }
 
+// Chromium as the other checks launch it, with switches of a check's own.
 function launch(extraArgs) {
-    if (firefox) {
-        return puppeteer.launch({ browser: 'firefox', executablePath: process.env.GLIM_FIREFOX ||
-                                  '/usr/bin/firefox-esr', headless: false, protocolTimeout: 600000,
-                                  extraPrefsFirefox: { 'media.autoplay.default': 0,
-                                                       'media.autoplay.blocking_policy': 0 } });
-    }
     const args = ['--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
                   '--window-size=640,480', '--disable-background-timer-throttling',
                   '--disable-renderer-backgrounding', '--autoplay-policy=no-user-gesture-required']
@@ -651,28 +646,73 @@ checks.startScreen = async function (browser, url) {
     await page.close();
 };
 
+// Firefox plays sound only through a sound server: a private PulseAudio on a null sink, reached by its
+// socket alone. Resolves to a function that stops it, or to null where there is no PulseAudio.
+async function startPulse() {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'glim-pulse-'));
+    fs.mkdirSync(path.join(dir, 'home'));
+    fs.mkdirSync(path.join(dir, 'run'), { mode: 0o700 });
+    const socket = path.join(dir, 'native');
+    let server;
+    try {
+        server = spawn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1', '--use-pid-file=no',
+                                      '-L', 'module-null-sink sink_name=listener',
+                                      '-L', 'module-native-protocol-unix socket=' + socket + ' auth-anonymous=1'],
+                       { stdio: 'ignore', env: Object.assign({}, process.env, {
+                           HOME: path.join(dir, 'home'), XDG_RUNTIME_DIR: path.join(dir, 'run') }) });
+    } catch (error) {
+        return null;
+    }
+    const failedToStart = new Promise(function (resolve) { server.on('error', function () { resolve(true); }); });
+    for (let i = 0; i < 100 && !fs.existsSync(socket); i++) {
+        if (await Promise.race([failedToStart, sleep(100)])) {
+            return null;
+        }
+    }
+    process.env.PULSE_SERVER = 'unix:' + socket;
+    return function () {
+        server.kill();
+        fs.rmSync(dir, { recursive: true, force: true });
+    };
+}
+
 (async function () {
     const site = await serve();
-    const browser = await launch();
     let status = 0;
-    try {
-        for (const name of Object.keys(checks)) {
-            if (only.length && !only.includes(name)) {
-                continue;
+    for (const name of lib.browserNames()) {
+        firefox = name === 'firefox';
+        const display = firefox ? await lib.xDisplay() : null;
+        const stopPulse = firefox ? await startPulse() : null;
+        if (firefox && !stopPulse) {
+            console.log('  (no PulseAudio: Firefox runs without sound, and the checks of the music fail)');
+        }
+        const browser = firefox ? await lib.launchFirefox(display.display) : await launch();
+        console.log('== ' + name);
+        try {
+            for (const check of Object.keys(checks)) {
+                if (only.length && !only.includes(check)) {
+                    continue;
+                }
+                resetServing();
+                console.log('-- ' + check);
+                try {
+                    await checks[check](browser, site.url);
+                } catch (error) {
+                    console.error('FAILED: ' + check + ' in ' + name + ': ' + (error && error.stack || error));
+                    status = 1;
+                }
             }
-            resetServing();
-            console.log('-- ' + name + (firefox ? ' (Firefox)' : ''));
-            try {
-                await checks[name](browser, site.url);
-            } catch (error) {
-                console.error('FAILED: ' + name + ': ' + (error && error.stack || error));
-                status = 1;
+        } finally {
+            await browser.close();
+            if (display) {
+                display.close();
+            }
+            if (stopPulse) {
+                stopPulse();
             }
         }
-    } finally {
-        await browser.close();
-        site.close();
     }
+    site.close();
     console.log(status ? 'failed' : 'ok');
     process.exit(status);
 })();
