@@ -524,6 +524,7 @@
         startWanted = false;
         glim.running = true;
         notice.hidden = true;
+        const from = hashSeconds();
         const withMusic = await resumeAudio() && !!glim.audio.buffer;
         // Escape while the sound was being started has ended this run already.
         if (!glim.running) {
@@ -531,7 +532,7 @@
         }
         glim.clock = withMusic ? 'audio' : 'page';
         glim.ended = false;
-        moveTo(hashSeconds());
+        moveTo(from);
         glim.module._glimStart();
         if (!withMusic && glim.audio && glim.audio.buffer) {
             // An output that takes longer than the wait to open: the music joins once it runs.
@@ -648,7 +649,7 @@
     // The address carries the moment while the demo plays, so that it can be shared.
     let shownSecond = -1;
     setInterval(function () {
-        if (!glim.running) {
+        if (!glim.running || glim.clock === 'none') {
             return;
         }
         const second = Math.floor(runSeconds());

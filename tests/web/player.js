@@ -116,6 +116,8 @@ function launch(extraArgs) {
 
 async function open(browser, url, viewport, beforeLoad) {
     const page = await browser.newPage();
+    // A tab in the background gets no animation frames in Firefox.
+    await page.bringToFront();
     await page.setViewport(viewport || { width: 640, height: 480, deviceScaleFactor: 1 });
     const errors = [];
     page.on('pageerror', function (error) { errors.push(String(error)); });
@@ -269,6 +271,8 @@ checks.musicFaults = async function (browser, url) {
         await startRun(page, 'page');
         const text = await messageText(page);
         assert.match(text, fault.says, fault.name);
+        const first = await page.evaluate('window.glimDemoTimeMs()');
+        assert.ok(first < 3000, fault.name + ': the run starts at the beginning: ' + first);
         await demoAdvances(page);
         await page.waitForFunction('document.getElementById("message").hidden', { timeout: 15000 });
         assert.deepStrictEqual(errors, [], fault.name);
@@ -695,11 +699,18 @@ async function startPulse() {
                 }
                 resetServing();
                 console.log('-- ' + check);
+                const pagesBefore = await browser.pages();
                 try {
                     await checks[check](browser, site.url);
                 } catch (error) {
                     console.error('FAILED: ' + check + ' in ' + name + ': ' + (error && error.stack || error));
                     status = 1;
+                }
+                // A failed check leaves its page open: closed, so that it takes no frames from the next.
+                for (const left of await browser.pages()) {
+                    if (!pagesBefore.includes(left)) {
+                        await left.close();
+                    }
                 }
             }
         } finally {
