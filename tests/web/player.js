@@ -544,7 +544,12 @@ checks.liveJumps = async function (browser, url) {
                     const g = window.glim;
                     const context = g.audio.context;
                     const started = window.musicStarts[window.musicStarts.length - 1];
-                    const heard = context.currentTime - (context.outputLatency || 0);
+                    // The time being heard by the browser's own measure: its output timestamp where it
+                    // has one (the sample at the output now), else the context time less the latency.
+                    const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
+                    const heard = stamp && stamp.performanceTime > 0 ?
+                        stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000 :
+                        context.currentTime - (context.outputLatency || 0);
                     if (heard > started.when + 0.05) {
                         const music = started.offset + heard - started.when;
                         differences.push(1000 * music - window.glimDemoTimeMs() / 0.985);
