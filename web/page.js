@@ -111,10 +111,12 @@
         progressFill.style.width = Math.min(100, 100 * loaded / glim.total).toFixed(1) + '%';
         const amount = megabytes(loaded) + ' of ' + megabytes(glim.total) + ' MB';
         if (!canStart) {
-            say('Loading: ' + amount + '.' + (startWanted ? ' The demo starts as soon as the program has loaded.' : ''));
+            say('Loading: ' + amount + '.' +
+                (startWanted ? ' The demo starts as soon as the program has loaded.' : ''));
         } else if (!glim.running && !glim.ended) {
-            say('Click or press a key to start.' + (glim.musicState === 'loading' ?
-                ' The music is still loading (' + amount + ' in all); it joins in step when it arrives.' : ''));
+            const music = ' The music is still loading (' + amount + ' in all); it joins in step when it ' +
+                'arrives.';
+            say('Click or press a key to start.' + (glim.musicState === 'loading' ? music : ''));
         }
     }
 
@@ -124,8 +126,9 @@
         const waiting = activeDownloads > 0;
         if (!failed && waiting && performance.now() - lastProgressAt > stallMs && !stalled) {
             stalled = true;
-            showMessageUntilProgress('Nothing has arrived for 20 seconds: the connection may be down or very ' +
-                                     'slow. The page goes on when data comes again; reloading it starts over.');
+            showMessageUntilProgress('Nothing has arrived for 20 seconds: the connection may be down or ' +
+                                     'very slow. The page goes on when data comes again; reloading it ' +
+                                     'starts over.');
         }
         if (!waiting && glim.musicState !== 'loading' && canStart) {
             clearInterval(stallWatch);
@@ -204,7 +207,8 @@
             throw new Error('The file ' + name + ' is damaged: it has ' + got + ' of its ' + entry.size +
                             ' bytes.');
         }
-        // Only secure contexts (https, localhost, 127.0.0.1) have the digest; elsewhere the size is the check.
+        // Only secure contexts (https, localhost, 127.0.0.1) have the digest; elsewhere the size is the
+        // whole check.
         if (window.crypto && crypto.subtle) {
             const digest = hex(await crypto.subtle.digest('SHA-256', bytes));
             if (digest !== entry.sha256) {
@@ -770,7 +774,8 @@
             joinMusic();
         }
     });
-    loading.then(loadProgramFiles).then(makeProgram).then(programMade, function (error) { fail(error.message); });
+    loading.then(loadProgramFiles).then(makeProgram)
+        .then(programMade, function (error) { fail(error.message); });
     music.then(function () {
         progress.hidden = true;
         if (canStart && !glim.running && !glim.ended) {

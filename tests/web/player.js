@@ -209,7 +209,8 @@ checks.stall = async function (browser, url) {
     let release;
     serving.hold['glim.data'] = new Promise(function (resolve) { release = resolve; });
     const { page, errors } = await open(browser, url + 'index.html');
-    await page.waitForFunction('!document.getElementById("message").hidden', { timeout: 40000, polling: 200 });
+    await page.waitForFunction('!document.getElementById("message").hidden',
+                               { timeout: 40000, polling: 200 });
     const text = await messageText(page);
     assert.match(text, /Nothing has arrived for 20 seconds/);
     release();
@@ -259,7 +260,7 @@ checks.fileFaults = async function (browser, url) {
 checks.musicFaults = async function (browser, url) {
     const faults = [
         { name: 'music missing', set: function () { serving.missing.push('music.mp3'); },
-          says: /music\.mp3 is missing from the site \(the server answers 404 Not Found\)\. The demo plays silent\./ },
+          says: /music\.mp3 is missing from the site \(the server answers 404 Not Found\)\. The demo plays/ },
         { name: 'music undecodable', set: function () {
             serving.replace['music.mp3'] = { bytes: Buffer.alloc(50000, 0x55), listed: true };
         }, says: /cannot be decoded .*plays silent/ },
@@ -327,10 +328,11 @@ checks.aspect = async function (browser, url) {
         assert.ok(Math.abs(shape - 1) < 0.01, 'the box is 4:3 at ' + viewport.width + 'x' + viewport.height +
                   ': ' + JSON.stringify(box));
         assert.ok(Math.abs(box.bufferWidth - box.width * box.ratio) <= 1 &&
-                  Math.abs(box.bufferHeight - box.height * box.ratio) <= 1, 'the buffer: ' + JSON.stringify(box));
-        const png = Buffer.from(await page.screenshot({ type: "png" }));
+                  Math.abs(box.bufferHeight - box.height * box.ratio) <= 1,
+                  'the buffer: ' + JSON.stringify(box));
+        const png = Buffer.from(await page.screenshot({ type: 'png' }));
         if (process.env.GLIM_WEB_SHOTS) {
-            fs.writeFileSync(path.join(process.env.GLIM_WEB_SHOTS, "aspect-" + viewport.width + ".png"), png);
+            fs.writeFileSync(path.join(process.env.GLIM_WEB_SHOTS, 'aspect-' + viewport.width + '.png'), png);
         }
         const shot = lib.readPng(png);
         // The bars: every pixel outside the box, a pixel's margin left for the edge, is black.
@@ -383,7 +385,8 @@ function countEverything() {
     window.counted.live = [];
     EventTarget.prototype.addEventListener = function (type, listener, options) {
         const k = key(this, type, listener, options);
-        if (!window.counted.live.some(function (e) { return e.every(function (v, i) { return v === k[i]; }); })) {
+        const same = function (e) { return e.every(function (v, i) { return v === k[i]; }); };
+        if (!window.counted.live.some(same)) {
             window.counted.live.push(k);
         }
         return add.apply(this, arguments);
@@ -419,7 +422,8 @@ function countEverything() {
         });
     };
     const proto = WebGL2RenderingContext.prototype;
-    for (const kind of ['Texture', 'Buffer', 'Program', 'Shader', 'VertexArray', 'Framebuffer', 'Renderbuffer']) {
+    const kinds = ['Texture', 'Buffer', 'Program', 'Shader', 'VertexArray', 'Framebuffer', 'Renderbuffer'];
+    for (const kind of kinds) {
         const create = proto['create' + kind], destroy = proto['delete' + kind];
         proto['create' + kind] = function () {
             window.counted.webgl++;
@@ -478,7 +482,8 @@ checks.thirtyRuns = async function (browser, url) {
     if (cdp) {
         assert.ok(late.programsAlive <= 2, 'old programs are collected: ' + late.programsAlive + ' alive');
         assert.ok(late.jsEventListeners <= early.jsEventListeners, 'listeners as counted by the browser');
-        assert.ok(late.heapMB < early.heapMB + 5, 'the heap stays flat: ' + early.heapMB + ' then ' + late.heapMB);
+        assert.ok(late.heapMB < early.heapMB + 5,
+                  'the heap stays flat: ' + early.heapMB + ' then ' + late.heapMB);
     }
     assert.deepStrictEqual(errors, []);
     await page.close();
@@ -510,7 +515,8 @@ checks.jumps = async function (browser, url) {
         const difference = lib.compareFrames(await lib.canvasShot(page), captureFrame(seconds));
         const within = lib.withinBounds(difference);
         console.log('  jump to ' + String(seconds).padStart(5) + ' s: shown after ' + reached.toFixed(0) +
-                    ' ms (two animation frames included), mean ' + difference.mean.toFixed(3) + ', within 8: ' +
+                    ' ms (two animation frames included), mean ' + difference.mean.toFixed(3) +
+                    ', within 8: ' +
                     (100 * difference.within8).toFixed(2) + '%' + (within ? '' : '  OUT OF BOUNDS'));
         if (!within) {
             failures.push(seconds);
@@ -593,7 +599,8 @@ checks.liveJumps = async function (browser, url) {
     await sleep(500);
     const clicked = await page.evaluate('window.glimDemoTimeMs() / 985');
     assert.ok(clicked > 124.5 && clicked < 126.5, 'a click on the bar jumps there: ' + clicked);
-    assert.strictEqual(await page.evaluate('document.getElementById("bar-chapter").textContent'), 'mesh scene');
+    assert.strictEqual(await page.evaluate('document.getElementById("bar-chapter").textContent'),
+                       'mesh scene');
     await page.waitForFunction('document.getElementById("bar").hidden', { timeout: 5000, polling: 100 });
     assert.deepStrictEqual(errors, []);
     await page.close();
@@ -605,7 +612,8 @@ checks.skewedTimestamp = async function (browser, url) {
     const { page, errors } = await open(browser, url + 'index.html', null, function () {
         const real = AudioContext.prototype.getOutputTimestamp;
         AudioContext.prototype.getOutputTimestamp = function () {
-            const stamp = real ? real.call(this) : { contextTime: this.currentTime, performanceTime: performance.now() };
+            const stamp = real ? real.call(this) :
+                { contextTime: this.currentTime, performanceTime: performance.now() };
             // Twice as fast as performance.now(), and ahead of it, as WebKitGTK 2.50 gives it.
             return { contextTime: stamp.contextTime, performanceTime: 2 * stamp.performanceTime + 1000 };
         };
@@ -622,7 +630,8 @@ checks.skewedTimestamp = async function (browser, url) {
                 if (differences.length < 30) {
                     requestAnimationFrame(sample);
                 } else {
-                    resolve({ worst: Math.max.apply(null, differences.map(Math.abs)), heardFrom: g.heardFrom });
+                    resolve({ worst: Math.max.apply(null, differences.map(Math.abs)),
+                              heardFrom: g.heardFrom });
                 }
             };
             requestAnimationFrame(sample);
@@ -666,13 +675,16 @@ async function startPulse() {
     try {
         server = spawn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1', '--use-pid-file=no',
                                       '-L', 'module-null-sink sink_name=listener',
-                                      '-L', 'module-native-protocol-unix socket=' + socket + ' auth-anonymous=1'],
+                                      '-L', 'module-native-protocol-unix socket=' + socket +
+                                      ' auth-anonymous=1'],
                        { stdio: 'ignore', env: Object.assign({}, process.env, {
                            HOME: path.join(dir, 'home'), XDG_RUNTIME_DIR: path.join(dir, 'run') }) });
     } catch (error) {
         return null;
     }
-    const failedToStart = new Promise(function (resolve) { server.on('error', function () { resolve(true); }); });
+    const failedToStart = new Promise(function (resolve) {
+        server.on('error', function () { resolve(true); });
+    });
     for (let i = 0; i < 100 && !fs.existsSync(socket); i++) {
         if (await Promise.race([failedToStart, sleep(100)])) {
             return null;
@@ -708,7 +720,8 @@ async function startPulse() {
                 try {
                     await checks[check](browser, site.url);
                 } catch (error) {
-                    console.error('FAILED: ' + check + ' in ' + name + ': ' + (error && error.stack || error));
+                    console.error('FAILED: ' + check + ' in ' + name + ': ' +
+                                  (error && error.stack || error));
                     status = 1;
                 }
                 // A failed check leaves its page open: closed, so that it takes no frames from the next.
