@@ -43,8 +43,8 @@ function state(page) {
     return page.evaluate(function () {
         const g = window.glim;
         return { clock: g.clock, running: g.running, ended: g.ended, lastFrameMs: g.lastFrameMs,
-                 audioState: g.audio ? g.audio.context.state : 'none',
-                 audioTime: g.audio ? g.audio.context.currentTime : -1,
+                 audioState: g.audio && g.audio.context ? g.audio.context.state : 'none',
+                 audioTime: g.audio && g.audio.context ? g.audio.context.currentTime : -1,
                  playing: !!g.source, notice: document.getElementById('notice').hidden ? '' :
                      document.getElementById('notice-text').textContent,
                  fullscreenRequests: window.fullscreenRequests };
