@@ -386,11 +386,13 @@
             try {
                 buffer = await context.decodeAudioData(file);
             } catch (error) {
+                context.close();
                 return { problem: 'The music (music.mp3) cannot be decoded by this browser: the demo plays ' +
                                   'silent.' };
             }
             return { context: context, buffer: buffer, loop: loop };
         } catch (error) {
+            context.close();
             return { problem: error.message + ' The demo plays silent.' };
         }
     }
