@@ -390,6 +390,12 @@
                 return { problem: 'The music (music.mp3) cannot be decoded by this browser: the demo plays ' +
                                   'silent.' };
             }
+            // An output that opens after the start's wait: the music joins the run once it runs.
+            context.addEventListener('statechange', function () {
+                if (context.state === 'running') {
+                    joinMusic();
+                }
+            });
             return { context: context, buffer: buffer, loop: loop };
         } catch (error) {
             context.close();
@@ -540,10 +546,6 @@
         glim.ended = false;
         moveTo(from);
         glim.module._glimStart();
-        if (!withMusic && glim.audio && glim.audio.buffer) {
-            // An output that takes longer than the wait to open: the music joins once it runs.
-            glim.audio.context.resume().then(joinMusic, function () {});
-        }
         if (glim.musicState === 'failed' && glim.audio.problem) {
             showMessage(glim.audio.problem);
         } else if (!withMusic && glim.musicState === 'loading') {

@@ -154,9 +154,18 @@ async function waitForNotice(page, pattern, timeout) {
 async function startRun(page, clock) {
     await waitForNotice(page, /Click or press a key/);
     await page.click('#notice');
-    await page.waitForFunction(function (clock) {
-        return window.glim.clock === clock && window.glimDemoTimeMs() > 100;
-    }, { timeout: 60000, polling: 50 }, clock);
+    try {
+        await page.waitForFunction(function (clock) {
+            return window.glim.clock === clock && window.glimDemoTimeMs() > 100;
+        }, { timeout: 60000, polling: 50 }, clock);
+    } catch (error) {
+        const state = await page.evaluate(function () {
+            const g = window.glim;
+            return { clock: g.clock, running: g.running, demoMs: window.glimDemoTimeMs(), music: g.musicState,
+                     audio: g.audio && g.audio.context ? g.audio.context.state : 'none' };
+        });
+        throw new Error('no run on the ' + clock + ' clock: ' + JSON.stringify(state));
+    }
 }
 
 async function demoAdvances(page) {
