@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-// A run of vertices drawn with one state, read by the WebGL side as 12 words.
+// A run of vertices drawn with one state, read by the WebGL side as 13 words.
 struct Run {
     DrawState state;
     int32_t first, count;
@@ -41,14 +41,27 @@ int vertexCount()
     return verticesUsed;
 }
 
-// The vertices from first to the end were drawn in state: they extend the last run when its state is the
-// same, or start a run of their own.
+// Whether a run in state a may take on vertices drawn in state b: the same state, but for textured
+// vertices of another texture, which the run then draws as mixed.
+static bool joins(const DrawState &a, const DrawState &b)
+{
+    if ((a.texture == 0) != (b.texture == 0))
+        return false;
+    DrawState untextured = b;
+    untextured.texture = a.texture;
+    return memcmp(&a, &untextured, sizeof a) == 0;
+}
+
+// The vertices from first to the end were drawn in state: they extend the last run when it can take
+// them, or start a run of their own.
 void closeRun(const DrawState &state, int first)
 {
     if (first >= verticesUsed)
         return;
     Run *last = runsUsed ? &runs[runsUsed - 1] : nullptr;
-    if (last && last->first + last->count == first && memcmp(&last->state, &state, sizeof state) == 0) {
+    if (last && last->first + last->count == first && joins(last->state, state)) {
+        if (last->state.texture != state.texture)
+            last->state.texture = mixedTextures;
         last->count = verticesUsed - last->first;
         return;
     }

@@ -18,13 +18,17 @@ struct Vertex {
 };
 
 // What a draw call is made with; blending off is (0, 0), no fog 0. Fields that do not apply are 0, so
-// that two states compare equal exactly when their draws would be the same.
+// that two states compare equal exactly when their draws would be the same. The texture is that of
+// every vertex of the run (0 none), or mixedTextures when textured vertices of several textures share it.
 struct DrawState {
     int32_t blendSource, blendDestination;
     int32_t depthTest;
+    int32_t texture;
     int32_t fogMode;
     float fogDensity, fogStart, fogEnd, fogColour[3];
 };
+
+const int32_t mixedTextures = -1;
 
 Vertex *reserveVertices(int count);
 int vertexCount();

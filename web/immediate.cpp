@@ -127,7 +127,7 @@ void glBegin(GLenum mode)
 void glEnd()
 {
     cornerCount = 0;
-    closeRun(effectiveDrawState(blockOpaque, blockTexture != 0), blockFirst);
+    closeRun(effectiveDrawState(blockOpaque, blockTexture), blockFirst);
 }
 
 void glVertex3f(float x, float y, float z)

@@ -57,15 +57,16 @@ int currentTexture()
     return texturing && textureComplete(boundTexture) ? textureUnit[boundTexture] + 1 : 0;
 }
 
-DrawState effectiveDrawState(bool opaque, bool textured)
+DrawState effectiveDrawState(bool opaque, int texture)
 {
     DrawState state = {};
     state.depthTest = depthTesting;
+    state.texture = texture;
     // Blending a fragment of alpha 1 by (SRC_ALPHA, ONE_MINUS_SRC_ALPHA), or any fragment by (ONE, ZERO),
     // gives exactly the pixel and alpha that no blending gives: such primitives share the opaque ones' runs.
     bool sameAsOpaque =
         (blendSource == GL_ONE && blendDestination == GL_ZERO) ||
-        (opaque && !textured && blendSource == GL_SRC_ALPHA && blendDestination == GL_ONE_MINUS_SRC_ALPHA);
+        (opaque && texture == 0 && blendSource == GL_SRC_ALPHA && blendDestination == GL_ONE_MINUS_SRC_ALPHA);
     if (blending && !sameAsOpaque) {
         state.blendSource = (int)blendSource;
         state.blendDestination = (int)blendDestination;

@@ -3,8 +3,9 @@
 
 #include "batch.h"
 
-// The state a primitive is drawn in; opaque says that every vertex of it has alpha 1.
-DrawState effectiveDrawState(bool opaque, bool textured);
+// The state a primitive is drawn in; opaque says that every vertex of it has alpha 1, texture is the
+// texture it is drawn with (0 none, else its unit plus 1).
+DrawState effectiveDrawState(bool opaque, int texture);
 // The texture that primitives are drawn with now: 0 for none, else its texture unit plus 1.
 int currentTexture();
 bool fogEnabled();

@@ -4,12 +4,13 @@
 // only the state that changes from run to run.
 mergeInto(LibraryManager.library, {
     $glimGl: {
-        context: null, program: null, vertexArray: null, buffer: null, textures: {},
-        uniforms: {}, applied: {},
+        context: null, programs: [], vertexArray: null, buffer: null, textures: {}, applied: {},
         // The vertex: clip position 4 floats, colour 4 half floats, texture coordinate 2 floats, fog 1 float,
         // texture (0 none, else its unit plus 1) 1 unsigned short and 2 bytes unused.
         vertexBytes: 40,
-        runWords: 12, // blend source and destination, depth test, fog mode, 6 fog floats, first, count
+        // The run: blend source and destination, depth test, texture (0 none, -1 mixed, else its unit
+        // plus 1), fog mode, 6 fog floats, first, count.
+        runWords: 13,
         textureUnits: 16,
 
         vertexShader: [
@@ -32,40 +33,72 @@ mergeInto(LibraryManager.library, {
             '}'].join('\n'),
 
         // The texture modulates the colour; fog blends the colour (not the alpha) toward the fog colour by
-        // GL's factor for the mode, from the distance interpolated per fragment. A sampler is chosen by
-        // constant indices only, as GLSL ES 3.0 asks; level 0 is read directly (the textures have no other,
-        // and with linear filters both ways the level of detail changes nothing).
-        fragmentShader: [
-            '#version 300 es',
-            'precision highp float;',
-            'uniform sampler2D images[16];',
-            'uniform int fogMode;', // 0 none, 1 linear, 2 exp, 3 exp2
-            'uniform vec3 fogTerms;', // density, start, end
-            'uniform vec3 fogColour;',
-            'in vec4 vertexColour;',
-            'in vec2 vertexTexCoord;',
-            'in float vertexFog;',
-            'flat in int vertexTexture;',
-            'out vec4 fragment;',
-            'vec4 texel(int unit, vec2 at) {',
-            '    vec4 found = vec4(1.0);',
-            Array.from({ length: 16 }, function (_, i) {
-                return '    if (unit == ' + i + ') found = textureLod(images[' + i + '], at, 0.0);';
-            }).join('\n'),
-            '    return found;',
-            '}',
-            'void main() {',
-            '    vec4 colour = vertexColour;',
-            '    if (vertexTexture > 0) colour *= texel(vertexTexture - 1, vertexTexCoord);',
-            '    if (fogMode != 0) {',
-            '        float f;',
-            '        if (fogMode == 1) f = (fogTerms.z - vertexFog) / (fogTerms.z - fogTerms.y);',
-            '        else if (fogMode == 2) f = exp(-fogTerms.x * vertexFog);',
-            '        else f = exp(-(fogTerms.x * vertexFog) * (fogTerms.x * vertexFog));',
-            '        colour.rgb = mix(fogColour, colour.rgb, clamp(f, 0.0, 1.0));',
-            '    }',
-            '    fragment = colour;',
-            '}'].join('\n'),
+        // GL's factor for the mode, from the distance interpolated per fragment. Three programs: untextured
+        // (0), one texture whose unit is a uniform (1), and each vertex's own texture (2), chosen by constant
+        // indices only, as GLSL ES 3.0 asks. A rasteriser on the CPU may run every branch of a shader for
+        // every fragment, so a run gets the least of them it needs. Level 0 is read directly: the textures
+        // have no other, and with linear filters both ways the level of detail changes nothing.
+        fragmentShader: function (kind) {
+            return [
+                '#version 300 es',
+                'precision highp float;',
+                'uniform sampler2D images[16];',
+                'uniform sampler2D image;',
+                'uniform int fogMode;', // 0 none, 1 linear, 2 exp, 3 exp2
+                'uniform vec3 fogTerms;', // density, start, end
+                'uniform vec3 fogColour;',
+                'in vec4 vertexColour;',
+                'in vec2 vertexTexCoord;',
+                'in float vertexFog;',
+                'flat in int vertexTexture;',
+                'out vec4 fragment;',
+                'vec4 texel(int unit, vec2 at) {',
+                '    vec4 found = vec4(1.0);',
+                kind === 1 ? '    found = textureLod(image, at, 0.0);' : '',
+                Array.from({ length: kind === 2 ? 16 : 0 }, function (_, i) {
+                    return '    if (unit == ' + i + ') found = textureLod(images[' + i + '], at, 0.0);';
+                }).join('\n'),
+                '    return found;',
+                '}',
+                'void main() {',
+                '    vec4 colour = vertexColour;',
+                kind !== 0 ? '    colour *= texel(vertexTexture - 1, vertexTexCoord);' : '',
+                '    if (fogMode != 0) {',
+                '        float f;',
+                '        if (fogMode == 1) f = (fogTerms.z - vertexFog) / (fogTerms.z - fogTerms.y);',
+                '        else if (fogMode == 2) f = exp(-fogTerms.x * vertexFog);',
+                '        else f = exp(-(fogTerms.x * vertexFog) * (fogTerms.x * vertexFog));',
+                '        colour.rgb = mix(fogColour, colour.rgb, clamp(f, 0.0, 1.0));',
+                '    }',
+                '    fragment = colour;',
+                '}'].join('\n');
+        },
+
+        // The program of a kind, its uniforms and the fog and texture unit it was last given.
+        link: function (gl, kind) {
+            var program = gl.createProgram();
+            var vertex = glimGl.compile(gl, gl.VERTEX_SHADER, glimGl.vertexShader);
+            var fragment = glimGl.compile(gl, gl.FRAGMENT_SHADER, glimGl.fragmentShader(kind));
+            gl.attachShader(program, vertex);
+            gl.attachShader(program, fragment);
+            gl.linkProgram(program);
+            gl.deleteShader(vertex);
+            gl.deleteShader(fragment);
+            if (!gl.getProgramParameter(program, gl.LINK_STATUS)) {
+                throw new Error('the renderer\'s program does not link: ' + gl.getProgramInfoLog(program));
+            }
+            var uniforms = {};
+            ['images', 'image', 'fogMode', 'fogTerms', 'fogColour'].forEach(function (name) {
+                uniforms[name] = gl.getUniformLocation(program, name);
+            });
+            gl.useProgram(program);
+            if (kind === 2) {
+                gl.uniform1iv(uniforms.images, Array.from({ length: glimGl.textureUnits }, function (_, i) {
+                    return i;
+                }));
+            }
+            return { program: program, uniforms: uniforms, fog: '', unit: -1 };
+        },
 
         fogModes: { 0: 0, 0x2601: 1, 0x0800: 2, 0x0801: 3 }, // GL_LINEAR, GL_EXP, GL_EXP2
 
@@ -100,11 +133,11 @@ mergeInto(LibraryManager.library, {
             gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
             gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
             gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
-            glimGl.applied = { blend: 'off', depthTest: 0, fog: '' };
+            glimGl.applied = { blend: 'off', depthTest: 0, program: -1 };
         },
 
         bindForDrawing: function (gl) {
-            gl.useProgram(glimGl.program);
+            glimGl.applied.program = -1;
             gl.bindVertexArray(glimGl.vertexArray);
             gl.bindBuffer(gl.ARRAY_BUFFER, glimGl.buffer);
         },
@@ -133,15 +166,27 @@ mergeInto(LibraryManager.library, {
                 }
                 applied.depthTest = depthTest;
             }
-            var fogMode = glimGl.fogModes[words[r + 3]] || 0;
-            var fog = fogMode === 0 ? '0' : [fogMode].concat(Array.from(floats.subarray(r + 4, r + 10))).join();
-            if (fog !== applied.fog) {
-                gl.uniform1i(glimGl.uniforms.fogMode, fogMode);
+            var texture = words[r + 3];
+            var kind = texture === 0 ? 0 : texture > 0 ? 1 : 2;
+            var program = glimGl.programs[kind];
+            if (kind !== applied.program) {
+                gl.useProgram(program.program);
+                applied.program = kind;
+            }
+            if (kind === 1 && program.unit !== texture - 1) {
+                gl.uniform1i(program.uniforms.image, texture - 1);
+                program.unit = texture - 1;
+            }
+            var fogMode = glimGl.fogModes[words[r + 4]] || 0;
+            var fog = fogMode === 0 ? '0'
+                                    : [fogMode].concat(Array.from(floats.subarray(r + 5, r + 11))).join();
+            if (fog !== program.fog) {
+                gl.uniform1i(program.uniforms.fogMode, fogMode);
                 if (fogMode !== 0) {
-                    gl.uniform3f(glimGl.uniforms.fogTerms, floats[r + 4], floats[r + 5], floats[r + 6]);
-                    gl.uniform3f(glimGl.uniforms.fogColour, floats[r + 7], floats[r + 8], floats[r + 9]);
+                    gl.uniform3f(program.uniforms.fogTerms, floats[r + 5], floats[r + 6], floats[r + 7]);
+                    gl.uniform3f(program.uniforms.fogColour, floats[r + 8], floats[r + 9], floats[r + 10]);
                 }
-                applied.fog = fog;
+                program.fog = fog;
             }
         },
     },
@@ -153,22 +198,7 @@ mergeInto(LibraryManager.library, {
             throw new Error('the page gives the program no WebGL 2 context');
         }
         glimGl.context = gl;
-        var program = gl.createProgram();
-        var vertex = glimGl.compile(gl, gl.VERTEX_SHADER, glimGl.vertexShader);
-        var fragment = glimGl.compile(gl, gl.FRAGMENT_SHADER, glimGl.fragmentShader);
-        gl.attachShader(program, vertex);
-        gl.attachShader(program, fragment);
-        gl.linkProgram(program);
-        gl.deleteShader(vertex);
-        gl.deleteShader(fragment);
-        if (!gl.getProgramParameter(program, gl.LINK_STATUS)) {
-            throw new Error('the renderer\'s program does not link: ' + gl.getProgramInfoLog(program));
-        }
-        glimGl.program = program;
-        glimGl.uniforms = {};
-        ['images', 'fogMode', 'fogTerms', 'fogColour'].forEach(function (name) {
-            glimGl.uniforms[name] = gl.getUniformLocation(program, name);
-        });
+        glimGl.programs = [glimGl.link(gl, 0), glimGl.link(gl, 1), glimGl.link(gl, 2)];
         glimGl.buffer = gl.createBuffer();
         glimGl.vertexArray = gl.createVertexArray();
         gl.bindVertexArray(glimGl.vertexArray);
@@ -187,10 +217,6 @@ mergeInto(LibraryManager.library, {
         gl.bindVertexArray(null);
         glimGl.textures = {};
         glimGl.reset(gl);
-        gl.useProgram(program);
-        gl.uniform1iv(glimGl.uniforms.images, Array.from({ length: glimGl.textureUnits }, function (_, i) {
-            return i;
-        }));
     },
 
     glimWebglRelease__deps: ['$glimGl'],
@@ -210,9 +236,10 @@ mergeInto(LibraryManager.library, {
         Object.keys(glimGl.textures).forEach(function (id) { gl.deleteTexture(glimGl.textures[id]); });
         gl.deleteVertexArray(glimGl.vertexArray);
         gl.deleteBuffer(glimGl.buffer);
-        gl.deleteProgram(glimGl.program);
+        glimGl.programs.forEach(function (program) { gl.deleteProgram(program.program); });
         glimGl.textures = {};
-        glimGl.context = glimGl.program = glimGl.vertexArray = glimGl.buffer = null;
+        glimGl.programs = [];
+        glimGl.context = glimGl.vertexArray = glimGl.buffer = null;
     },
 
     glimWebglDraw__deps: ['$glimGl'],
@@ -226,7 +253,7 @@ mergeInto(LibraryManager.library, {
         for (var i = 0; i < runCount; i++) {
             var r = (runs >> 2) + i * glimGl.runWords;
             glimGl.applyRun(gl, words, floats, r);
-            gl.drawArrays(gl.TRIANGLES, words[r + 10], words[r + 11]);
+            gl.drawArrays(gl.TRIANGLES, words[r + 11], words[r + 12]);
         }
     },
 
@@ -259,7 +286,8 @@ mergeInto(LibraryManager.library, {
         gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.LINEAR);
         gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.REPEAT);
         gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.REPEAT);
-        gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8, width, height, 0, gl.RGBA, gl.UNSIGNED_BYTE, HEAPU8, pixels);
+        gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8, width, height, 0, gl.RGBA, gl.UNSIGNED_BYTE, HEAPU8,
+                      pixels);
         gl.activeTexture(gl.TEXTURE0);
     },
 

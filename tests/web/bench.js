@@ -117,7 +117,8 @@ function summarise(frames) {
 function desktopBench(fps, toSeconds) {
     const out = execFileSync(path.join(lib.hostBuild, 'glim-capture'),
                              ['--data', path.join(lib.hostBuild, 'data'), '--bench', '--json', '--fps',
-                              String(fps), '--to', String(toSeconds)], { stdio: ['ignore', 'pipe', 'ignore'] });
+                              String(fps), '--to', String(toSeconds)],
+                             { stdio: ['ignore', 'pipe', 'ignore'] });
     return JSON.parse(out);
 }
 

@@ -49,8 +49,8 @@ lib.runCheck(path.join(lib.webBuild, 'site'), {}, async function (url, browser) 
     await page.goto(url);
     const alive = [];
     for (let run = 0; run < runs; run++) {
-        await page.waitForFunction('window.glim.module && window.glim.lastFrameMs === -1 && !window.glim.running',
-                                   { timeout: 60000 });
+        await page.waitForFunction(
+            'window.glim.module && window.glim.lastFrameMs === -1 && !window.glim.running', { timeout: 60000 });
         alive.push(await page.evaluate('JSON.stringify(window.glimObjects)'));
         await page.click('#notice');
         await page.waitForFunction('window.glim.lastFrameMs > 100', { timeout: 60000 });
@@ -75,7 +75,8 @@ lib.runCheck(path.join(lib.webBuild, 'site'), {}, async function (url, browser) 
     });
     await bare.goto(url);
     const notice = await bare.evaluate(function () {
-        return document.getElementById('notice').hidden ? '' : document.getElementById('notice-text').textContent;
+        const notice = document.getElementById('notice');
+        return notice.hidden ? '' : document.getElementById('notice-text').textContent;
     });
     console.log('without WebGL 2: ' + notice);
     assert.ok(/WebGL 2/.test(notice) && /settings/.test(notice) && /Firefox/.test(notice), notice);

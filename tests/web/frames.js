@@ -27,8 +27,8 @@ function frameAt(ms) {
 const wallSeconds = [115, 125, 135];
 
 function capture(args) {
-    execFileSync(path.join(lib.hostBuild, 'glim-capture'), ['--data', path.join(lib.hostBuild, 'data')].concat(args),
-                 { stdio: 'pipe' });
+    execFileSync(path.join(lib.hostBuild, 'glim-capture'),
+                 ['--data', path.join(lib.hostBuild, 'data')].concat(args), { stdio: 'pipe' });
 }
 
 // The desktop's frames, each with its frame number at fps, in drawing order.

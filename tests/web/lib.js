@@ -78,7 +78,8 @@ function xDisplay() {
 }
 
 function launchFirefox(display) {
-    return puppeteer.launch({ browser: 'firefox', executablePath: process.env.GLIM_FIREFOX || '/usr/bin/firefox-esr',
+    return puppeteer.launch({ browser: 'firefox',
+                              executablePath: process.env.GLIM_FIREFOX || '/usr/bin/firefox-esr',
                               headless: false, protocolTimeout: 600000,
                               env: Object.assign({}, process.env, { DISPLAY: display }) });
 }
