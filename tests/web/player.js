@@ -547,7 +547,8 @@ checks.liveJumps = async function (browser, url) {
     });
     await startRun(page, 'audio');
     const first = await page.evaluate('window.glimDemoTimeMs()');
-    assert.ok(first >= 95 * 985 && first < 96.5 * 985, '#t=95 starts at 95 s: ' + first);
+    // Firefox's click returns up to two seconds after the page has started the run.
+    assert.ok(first >= 95 * 985 && first < 98 * 985, '#t=95 starts at 95 s: ' + first);
     await page.waitForFunction('location.hash === "#t=96"', { timeout: 10000, polling: 100 });
 
     // The music's own position, from where its source was started, against the picture's.
