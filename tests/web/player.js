@@ -29,6 +29,7 @@ const serving = { rate: 0, missing: [], cut: {}, replace: {}, hold: {}, requests
 
 function resetServing() {
     Object.assign(serving, { rate: 0, missing: [], cut: {}, replace: {}, hold: {}, requests: [] });
+    lineFreeAt = 0;
 }
 
 function siteManifest() {
@@ -708,9 +709,10 @@ async function startPulse() {
 }
 
 (async function () {
-    const site = await serve();
     let status = 0;
     for (const name of lib.browserNames()) {
+        // A server of each browser's own, so that nothing one browser left open slows the other's.
+        const site = await serve();
         firefox = name === 'firefox';
         const display = firefox ? await lib.xDisplay() : null;
         const stopPulse = firefox ? await startPulse() : null;
@@ -749,9 +751,9 @@ async function startPulse() {
             if (stopPulse) {
                 stopPulse();
             }
+            site.close();
         }
     }
-    site.close();
     console.log(status ? 'failed' : 'ok');
     process.exit(status);
 })();
