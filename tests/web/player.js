@@ -18,6 +18,7 @@ const lib = require('./lib');
 const siteDir = path.join(lib.webBuild, 'site');
 const only = process.argv.slice(2);
 let firefox = false; // the browser of the checks now running
+const checkLimitMs = 300000;
 
 function sleep(ms) {
     return new Promise(function (resolve) { setTimeout(resolve, ms); });
@@ -730,7 +731,12 @@ async function startPulse() {
                 console.log('-- ' + check);
                 const pagesBefore = await browser.pages();
                 try {
-                    await checks[check](browser, site.url);
+                    // A check that hangs fails alone: the others still run.
+                    let timer;
+                    await Promise.race([checks[check](browser, site.url), new Promise(function (resolve, reject) {
+                        timer = setTimeout(function () { reject(new Error('no end after 5 minutes')); },
+                                           checkLimitMs);
+                    })]).finally(function () { clearTimeout(timer); });
                 } catch (error) {
                     console.error('FAILED: ' + check + ' in ' + name + ': ' +
                                   (error && error.stack || error));
