@@ -49,11 +49,11 @@ glimEnsurePackages()
 glimBuildSite()
 {
     [ -f build/CMakeCache.txt ] || cmake -S . -B build -DGLIM_TESTS=OFF >/dev/null
-    cmake --build build -j"$(nproc)" --target glim-data glim-web-music >/dev/null
+    cmake --build build -j"$(nproc)" --target glim-data glim-web-music glim-capture >/dev/null
     # emcc's JavaScript optimizer needs Debian's node modules.
     export NODE_PATH=/usr/share/nodejs
     if [ ! -f build-web/CMakeCache.txt ]; then
         emcmake cmake -S . -B build-web -DGLIM_HOST_BUILD="$PWD/build" >/dev/null
     fi
-    cmake --build build-web -j"$(nproc)" --target glim glim-site ${1:+glim-faults} >/dev/null
+    cmake --build build-web -j"$(nproc)" --target glim glim-site glim-manifest ${1:+glim-faults} >/dev/null
 }

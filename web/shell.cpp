@@ -4,9 +4,10 @@
 #include "assets/data_files.h"
 #include "assets/prepare.h"
 #include "batch.h"
-#include "frame_times.h"
 #include "shell/clock.h"
+#include "shell/frame_times.h"
 #include "shell/gl_state.h"
+#include "timeline/jump.h"
 #include "timeline/timeline.h"
 
 #include <GL/gl.h>
@@ -67,6 +68,13 @@ EMSCRIPTEN_KEEPALIVE void glimRelease()
 {
     emscripten_cancel_main_loop();
     glimWebglRelease();
+}
+
+// The state a steady run at fps leaves after the frames before frame, set without drawing them: the next
+// frame drawn is that run's frame, wherever the demo was before.
+EMSCRIPTEN_KEEPALIVE void glimJump(int frame, double fps)
+{
+    jumpTimeline(frame, fps);
 }
 
 EMSCRIPTEN_KEEPALIVE void glimReshape(int width, int height)

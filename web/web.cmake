@@ -56,7 +56,7 @@ set(GLIM_WEB_RENDERER web/shell.cpp web/matrices.cpp web/glu.cpp web/pipeline.cp
     web/batch.cpp)
 set(GLIM_WEB_LINK ${GLIM_WEB_OPTIMIZE} --js-library ${CMAKE_SOURCE_DIR}/web/webgl.js -sALLOW_MEMORY_GROWTH=1
     -sMODULARIZE=1 -sEXPORT_NAME=createGlim -sENVIRONMENT=web
-    -sEXPORTED_FUNCTIONS=_main,_glimStart,_glimStop,_glimRelease,_glimReshape,_glimDrawFrames,_glimBenchFrame,_glimFinishFrame
+    -sEXPORTED_FUNCTIONS=_main,_glimStart,_glimStop,_glimRelease,_glimJump,_glimReshape,_glimDrawFrames,_glimBenchFrame,_glimFinishFrame
     --preload-file ${GLIM_WEB_DATA}/images/data@data)
 
 # The site, and beside it for the tests a copy whose program carries the faults; only site/ is served.
@@ -82,6 +82,23 @@ add_custom_command(OUTPUT ${GLIM_SITE}/index.html ${GLIM_SITE}/page.js ${GLIM_FA
     COMMAND ${CMAKE_COMMAND} -E copy ${GLIM_PAGE_FILES} ${GLIM_FAULT_SITE}/
     DEPENDS ${GLIM_PAGE_FILES}
     COMMENT "Copying the page")
-add_custom_target(glim-site ALL DEPENDS ${GLIM_SITE}/index.html ${GLIM_SITE}/music.mp3)
+# The tab's icon: the package's, rendered by the host build's capture tool from the same data.
+set(GLIM_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
+add_custom_command(OUTPUT ${GLIM_SITE}/icon-32.png ${GLIM_SITE}/icon-256.png
+    COMMAND ${GLIM_HOST_BUILD}/glim-capture --icons ${GLIM_ICON_DIR} --data ${GLIM_WEB_DATA}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${GLIM_SITE}
+    COMMAND ${CMAKE_COMMAND} -E copy ${GLIM_ICON_DIR}/32x32.png ${GLIM_SITE}/icon-32.png
+    COMMAND ${CMAKE_COMMAND} -E copy ${GLIM_ICON_DIR}/256x256.png ${GLIM_SITE}/icon-256.png
+    DEPENDS ${GLIM_HOST_BUILD}/glim-capture ${GLIM_WEB_IMAGE_FILES}
+    COMMENT "Rendering the tab's icon")
+add_custom_target(glim-site ALL DEPENDS ${GLIM_SITE}/index.html ${GLIM_SITE}/music.mp3 ${GLIM_SITE}/icon-32.png)
 # The data files are made in one target only, so that a parallel build never runs glim-data twice at once.
 add_dependencies(glim-site glim-web-data)
+
+# The manifest of each site, written after everything it lists; the page checks every file against it.
+add_custom_target(glim-manifest ALL
+    COMMAND ${CMAKE_COMMAND} -DDIR=${GLIM_SITE} -P ${CMAKE_SOURCE_DIR}/web/manifest.cmake
+    COMMENT "Writing the site's manifest")
+add_dependencies(glim-manifest glim glim-site)
+add_custom_command(TARGET glim-faults POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DDIR=${GLIM_FAULT_SITE} -P ${CMAKE_SOURCE_DIR}/web/manifest.cmake)

@@ -63,6 +63,16 @@ static void buildDiscTexture(int size, int radiusX, int radiusY, uint32_t value,
     free(image);
 }
 
+void resetMovingTables()
+{
+    for (int i = 0; i < billboardCount; i++)
+        billboardDepth[i] = ((float)i - 5.0f) * 0.2f;
+    for (int i = 0; i < fogLevelCount; i++)
+        fogSceneTable[i] = (float)i;
+    for (int i = 0; i < tunnelRingCount; i++)
+        tunnelSceneTable[i] = (float)i;
+}
+
 void prepareAssets()
 {
     buildSineTables();
@@ -70,17 +80,11 @@ void prepareAssets()
     knotMesh = createKnotTube(20, 100, 6.3, 5.0, 2.5);
     knotMeshSpare = createKnotTube(20, 100, 6.3, 5.0, 2.5);
 
-    for (int i = 0; i < billboardCount; i++) {
-        billboardDepth[i] = ((float)i - 5.0f) * 0.2f;
+    for (int i = 0; i < billboardCount; i++)
         billboardPhase[i] = (float)sin(5.0 * i);
-    }
-
     fogSceneTable = (float *)malloc(fogLevelCount * sizeof(float));
     tunnelSceneTable = (float *)malloc(tunnelRingCount * sizeof(float));
-    for (int i = 0; i < fogLevelCount; i++)
-        fogSceneTable[i] = (float)i;
-    for (int i = 0; i < tunnelRingCount; i++)
-        tunnelSceneTable[i] = (float)i;
+    resetMovingTables();
 
     tetraMesh = createTetrahedron(1.0f, 0.0f, 0.0f, 0.0f);
     sphereMeshA = createSphere(16, 16, 5.0);

@@ -9,9 +9,13 @@
 #include <GL/glu.h>
 #include <math.h>
 
-int cubeGridSize = 1;
-float cubeOrbitOffset = 0.0f;
-float cubeLookHeight = 10.0f;
+const int firstGridSize = 1;
+const float firstOrbitOffset = 0.0f;
+const float levelLookHeight = 10.0f;
+
+int cubeGridSize = firstGridSize;
+float cubeOrbitOffset = firstOrbitOffset;
+float cubeLookHeight = levelLookHeight;
 
 const int tiltRampMs = 4000; // the camera tilts down over the first and up over the last four seconds
 
@@ -45,9 +49,9 @@ static void updateLookHeight(int startMs, int endMs)
 {
     int t = demoTimeMs;
     if (t - startMs <= tiltRampMs - 1)
-        cubeLookHeight = 10.0f - (float)(t - startMs) * 0.0025f;
+        cubeLookHeight = levelLookHeight - (float)(t - startMs) * 0.0025f;
     if (t + tiltRampMs > endMs)
-        cubeLookHeight = 10.0f - (float)(endMs - t) * 0.0025f;
+        cubeLookHeight = levelLookHeight - (float)(endMs - t) * 0.0025f;
 }
 
 // Every step that holds assigns its values, so the last one of the pattern wins.
@@ -62,12 +66,24 @@ static void updateGridSteps()
     }
 }
 
+void resetCubeScene()
+{
+    cubeGridSize = firstGridSize;
+    cubeOrbitOffset = firstOrbitOffset;
+    cubeLookHeight = levelLookHeight;
+}
+
+void updateCubeScene(int startMs, int endMs)
+{
+    updateLookHeight(startMs, endMs);
+    updateGridSteps();
+}
+
 void sceneCubes(int startMs, int endMs)
 {
     glLoadIdentity();
-    updateLookHeight(startMs, endMs);
+    updateCubeScene(startMs, endMs);
     glPushMatrix();
-    updateGridSteps();
 
     double phase = demoPhase;
     double o = cubeOrbitOffset;

@@ -82,11 +82,16 @@ void sceneFogCubes()
         // The two satellites sit on opposite sides of the axis: a double helix along the column.
         drawSatellite(phase, i, z, z * helixTurn, firstSpinAxis);
         drawSatellite(phase, i, z, z * helixTurn + M_PI, secondSpinAxis);
-
-        fogSceneTable[i] += (float)(demoTimeMs - fogCubesLastMs) * 0.001f;
     }
-    fogCubesLastMs = demoTimeMs;
-
     glPopMatrix();
     glDisable(GL_FOG);
+    // Each level reads only its own place, so the column may move after the whole of it is drawn.
+    advanceFogColumn();
+}
+
+void advanceFogColumn()
+{
+    for (int i = 0; i < fogLevelCount; i++)
+        fogSceneTable[i] += (float)(demoTimeMs - fogCubesLastMs) * 0.001f;
+    fogCubesLastMs = demoTimeMs;
 }

@@ -52,12 +52,18 @@ void sceneFogTunnel(float fogDensity)
         drawRingCube(angle, r, 0.0f, z, s);
         drawRingCube(angle, 0.0f, r, z, s);
         drawRingCube(angle, 0.0f, -r, z, s);
-
-        // The rings advance per drawn frame; the step that would reach the end lands just past it.
-        float advanced = (float)((double)z + 0.1);
-        tunnelSceneTable[i] = advanced > tunnelLength ? 0.0f : advanced;
     }
-
     glPopMatrix();
     glDisable(GL_FOG);
+    // Each ring reads only its own place, so the rings may move after all of them are drawn.
+    advanceTunnelRings();
+}
+
+void advanceTunnelRings()
+{
+    // The rings advance per drawn frame; the step that would reach the end lands just past it.
+    for (int i = 0; i < tunnelRingCount; i++) {
+        float advanced = (float)((double)tunnelSceneTable[i] + 0.1);
+        tunnelSceneTable[i] = advanced > tunnelLength ? 0.0f : advanced;
+    }
 }

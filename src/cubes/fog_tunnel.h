@@ -1,4 +1,6 @@
 // The tunnel of breathing cube rings in exponential fog.
 #pragma once
 
+// Moves every ring one step down the tunnel, as each drawn frame does, drawing nothing.
+void advanceTunnelRings();
 void sceneFogTunnel(float fogDensity);

@@ -15,17 +15,26 @@
 #include <GL/gl.h>
 #include <math.h>
 
-float meshFade = 1.0f;
-float tunnelDensity = 0.3f;
+const float fullMeshFade = 1.0f;
+const float baseTunnelDensity = 0.3f;
+
+float meshFade = fullMeshFade;
+float tunnelDensity = baseTunnelDensity;
 
 const float beatRisePerMs = 0.006666666828095913f; // 1 / 150
 const double beatLengthMs = 500.0;
 
-void drawTunnelWindow()
+void resetFinaleValues()
+{
+    meshFade = fullMeshFade;
+    tunnelDensity = baseTunnelDensity;
+}
+
+void updateTunnelDensity()
 {
     int t = demoTimeMs;
     // The fog thickens twice for a moment, then rises steadily to the tunnel's last frame.
-    tunnelDensity = 0.3f;
+    tunnelDensity = baseTunnelDensity;
     if (windowOpen(t, 148000, 151000))
         tunnelDensity = (float)(tunnelDensity + sin((151000 - t) * 0.0010471975511965976));
     if (windowOpen(t, 160000, 162000))
@@ -33,19 +42,29 @@ void drawTunnelWindow()
     if (windowOpen(t, 170000, 181000))
         tunnelDensity =
             (float)(tunnelDensity + sin((181000 - t) * 0.0001427996660722633 + 1.5707963267948966));
+}
+
+void drawTunnelWindow()
+{
+    updateTunnelDensity();
     sceneFogTunnel(tunnelDensity);
 }
 
-void drawEndTitlesWindow()
+void updateEndTitlesAlpha()
 {
     int t = demoTimeMs;
-    float sinAbs = (float)fabs(sin(demoPhase));
-    float cosAbs = (float)fabs(cos(demoPhase));
     // Negative, so invisible, for the first second; then a fade in over the next.
     if (t <= 142000 - 1)
         sliderAlpha = 1.0f - (142000 - (float)t) * 0.001f;
     else
         sliderAlpha = 1.0f;
+}
+
+void drawEndTitlesWindow()
+{
+    updateEndTitlesAlpha();
+    float sinAbs = (float)fabs(sin(demoPhase));
+    float cosAbs = (float)fabs(cos(demoPhase));
     // Subtitle and group name bob together and take turns in brightness.
     float z0 = sinAbs - 5.0f;
     drawBillboard(29, 0.25f, -0.75f, z0, sinAbs * sliderAlpha, 0);
@@ -69,13 +88,12 @@ const CameraCut cameraCuts[] = {
 };
 const int cutRows[4] = {7, 23, 39, 55};
 
-void drawMeshWindow()
+void updateMeshWindow()
 {
     int t = demoTimeMs;
-    bindStandardSprite();
-    meshFade = 1.0f;
+    meshFade = fullMeshFade;
     if (t <= 120000 - 1)
-        meshFade = 1.0f - (float)(120000 - t) * 0.0005f;
+        meshFade = fullMeshFade - (float)(120000 - t) * 0.0005f;
 
     // A beat restarts every 500 ms and the depth climbs by the demo time since the field last moved.
     if ((double)t - lastBeatTimeMs > beatLengthMs) {
@@ -91,6 +109,13 @@ void drawMeshWindow()
             if (cut.offsets[k] != 0 && demoRow > cutRows[k])
                 meshCameraOffset = cut.offsets[k];
     }
+}
+
+void drawMeshWindow()
+{
+    int t = demoTimeMs;
+    bindStandardSprite();
+    updateMeshWindow();
     sceneMesh(meshCameraOffset, meshFade);
 
     // The quartet turns about the viewing axis and rushes towards the viewer on every beat.

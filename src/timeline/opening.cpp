@@ -14,7 +14,7 @@ const float sixthMs = 0.00016666666488163173f; // 1 / 6000: the slider rows fade
 const double halfPiPer2000 = 0.0015707963267948967;
 const double twoPiPer10000 = 0.0006283185307179586;
 
-void drawSpriteDepthWindow()
+void updateSpriteDepth()
 {
     int t = demoTimeMs;
     // The sprite comes in from behind the viewer over four seconds, then stays.
@@ -22,6 +22,11 @@ void drawSpriteDepthWindow()
         spriteDepth = (float)((t - 20000) * -0.001625 + 5.0);
     else
         spriteDepth = -1.5f;
+}
+
+void drawSpriteDepthWindow()
+{
+    updateSpriteDepth();
     bindStandardSprite();
 }
 

@@ -9,12 +9,17 @@
 
 #include <math.h>
 
-float sliderAlpha = 0.25f;
-float spriteDepth = 5.0f;
+const float firstSliderAlpha = 0.25f;
+const float firstSpriteDepth = 5.0f;
+const float beatRestDepth = -5.0f;
+const float firstCameraOffset = -5.0f;
+
+float sliderAlpha = firstSliderAlpha;
+float spriteDepth = firstSpriteDepth;
 int lastMotionTimeMs = 0;
 double lastBeatTimeMs = 0.0;
-float beatDepth = -5.0f;
-float meshCameraOffset = -5.0f;
+float beatDepth = beatRestDepth;
+float meshCameraOffset = firstCameraOffset;
 
 const float fieldSpeed = 0.0005f; // depth units per demo millisecond
 
@@ -31,4 +36,21 @@ void advanceBillboard(int i)
     // A billboard leaving the bottom of the field comes back at the top in the same frame.
     if (billboardDepth[i] < -1.0f)
         billboardDepth[i] = billboardDepth[i] + 2.0f;
+}
+
+void advanceBillboardField()
+{
+    for (int i = 0; i < billboardCount; i++)
+        advanceBillboard(i);
+    lastMotionTimeMs = demoTimeMs;
+}
+
+void resetTimelineState()
+{
+    sliderAlpha = firstSliderAlpha;
+    spriteDepth = firstSpriteDepth;
+    lastMotionTimeMs = 0;
+    lastBeatTimeMs = 0.0;
+    beatDepth = beatRestDepth;
+    meshCameraOffset = firstCameraOffset;
 }

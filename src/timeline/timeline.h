@@ -3,6 +3,8 @@
 
 // Draws one whole frame for the current demo time.
 void renderTimeline();
+// What a frame at the current demo time changes of the state later frames read, with nothing drawn.
+void advanceTimeline();
 
 // A window from start to end holds for start < t <= end - 1; neither bound instant belongs to it.
 inline bool windowOpen(int t, int start, int end)

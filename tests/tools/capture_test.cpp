@@ -2,9 +2,9 @@
 // repeats, frames equal to the ones drawn in this process, clean failures, the video pipe and the goldens.
 #include "assets/data_files.h"
 #include "assets/prepare.h"
-#include "frame_times.h"
 #include "frames.h"
 #include "gl_context.h"
+#include "shell/frame_times.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -258,4 +258,5 @@ function runCheckInBrowsers(dir, check) {
 }
 
 module.exports = { sourceDir, webBuild, hostBuild, serve, launch, openPage, readPng, compareFrames,
-                   frameBounds, withinBounds, canvasShot, runCheck, runCheckInBrowsers, browserNames };
+                   frameBounds, withinBounds, canvasShot, runCheck, runCheckInBrowsers, browserNames, xDisplay,
+                   launchFirefox };

@@ -43,8 +43,8 @@ function state(page) {
     return page.evaluate(function () {
         const g = window.glim;
         return { clock: g.clock, running: g.running, ended: g.ended, lastFrameMs: g.lastFrameMs,
-                 audioState: g.audio ? g.audio.context.state : 'none',
-                 audioTime: g.audio ? g.audio.context.currentTime : -1,
+                 audioState: g.audio && g.audio.context ? g.audio.context.state : 'none',
+                 audioTime: g.audio && g.audio.context ? g.audio.context.currentTime : -1,
                  playing: !!g.source, notice: document.getElementById('notice').hidden ? '' :
                      document.getElementById('notice-text').textContent,
                  fullscreenRequests: window.fullscreenRequests };
@@ -68,7 +68,8 @@ lib.runCheck(path.join(lib.webBuild, 'site'), { gestureForSound: true }, async f
     });
     await page.goto(url);
     assert.strictEqual(await page.title(), title);
-    await page.waitForFunction(
+    // The start is taken before the music has arrived; here it is waited for, to start with it.
+    await page.waitForFunction('window.glim.musicState === "ready" && ' +
         'document.getElementById("notice-text").textContent.startsWith("Click or press a key")');
     let s = await state(page);
     assert.strictEqual(s.running, false);

@@ -4,8 +4,8 @@
 #include "bench.h"
 
 #include "demo_frames.h"
-#include "frame_times.h"
 #include "progress.h"
+#include "shell/frame_times.h"
 
 #include <GL/gl.h>
 #include <algorithm>

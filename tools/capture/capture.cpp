@@ -4,12 +4,13 @@
 #include "bench.h"
 #include "demo_frames.h"
 #include "ffmpeg_pipe.h"
-#include "frame_times.h"
 #include "music_track.h"
 #include "options.h"
 #include "png_file.h"
 #include "progress.h"
+#include "shell/frame_times.h"
 #include "stills.h"
+#include "timeline/jump.h"
 
 #include <errno.h>
 #include <signal.h>
@@ -62,20 +63,19 @@ static bool makeDirectory(const std::string &dir)
     return stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Frames before the first written one are still drawn: the tunnel and the billboard fields carry state
-// from frame to frame.
+// The frames before the first written one are not drawn: the jump sets the state they would have left
+// (the tunnel and the billboard fields carry it from frame to frame).
 template <typename Write>
 static bool renderFrames(const CaptureOptions &options, long firstFrame, long endFrame, Write write)
 {
     std::vector<unsigned char> rgb;
-    startProgress("frames", endFrame);
-    for (long n = 0; n < endFrame; n++) {
+    jumpTimeline(firstFrame, options.fps);
+    startProgress("frames", endFrame - firstFrame);
+    for (long n = firstFrame; n < endFrame; n++) {
         drawFrame(n, options.fps);
-        if (n >= firstFrame) {
-            readFrameRgb(options.width, options.height, rgb);
-            if (!write(n - firstFrame, rgb))
-                return false;
-        }
+        readFrameRgb(options.width, options.height, rgb);
+        if (!write(n - firstFrame, rgb))
+            return false;
         stepProgress();
     }
     endProgress();

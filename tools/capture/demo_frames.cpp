@@ -3,8 +3,8 @@
 
 #include "assets/data_files.h"
 #include "assets/prepare.h"
-#include "frame_times.h"
 #include "shell/clock.h"
+#include "shell/frame_times.h"
 #include "shell/gl_state.h"
 #include "shell/offscreen.h"
 #include "timeline/timeline.h"

@@ -17,7 +17,8 @@ const char *const usageText =
     "options:\n"
     "  --data DIR     the data files (default ./data, else the installed ones)\n"
     "  --fps N        frames per second of wall time (default 60)\n"
-    "  --from S       first second written (default 0; earlier frames are still rendered)\n"
+    "  --from S       first second written (default 0; earlier frames are not drawn, only\n"
+    "                 their state is set)\n"
     "  --to S         the capture ends before this second (default 190)\n"
     "  --size WxH     frame size (default 640x480)\n"
     "  --rate HZ      music mixing frequency, 22050 to 48000 (default 22050, as the demo mixes)\n";

@@ -17,7 +17,7 @@ struct CaptureOptions {
     std::string output;  // frame directory, video file, golden or icon directory, or contact-sheet image
     std::string dataDir; // holds the six images and the module; empty when --data was not given
     double fps;
-    double fromSec; // frames before it are rendered but not written
+    double fromSec; // frames before it are not drawn: the timeline jumps to it
     double toSec;   // the capture ends before it
     int width;
     int height;

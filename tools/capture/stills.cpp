@@ -1,10 +1,11 @@
-// Stills: moments of the demo picked by demo time after every frame before them was drawn in order.
+// Stills: moments of the demo picked by demo time, each drawn after a jump to its frame.
 #include "stills.h"
 
 #include "demo_frames.h"
-#include "frame_times.h"
 #include "png_file.h"
 #include "progress.h"
+#include "shell/frame_times.h"
+#include "timeline/jump.h"
 
 #include <algorithm>
 #include <stdio.h>
@@ -60,25 +61,22 @@ static void downscale(const std::vector<unsigned char> &rgb, int width, int heig
     }
 }
 
-// Draws frames in order from the first until every moment has been reached and read back.
+// Jumps to the frame of each moment and draws it: what a run drawing every frame before it shows.
 template <typename Visit>
 static bool renderMoments(const CaptureOptions &options, int width, int height, double fps,
                           const int *moments, int count, Visit visit)
 {
     if (!startDemo(options.dataDir, width, height))
         return false;
-    long last = firstFrameAtDemoTime(moments[count - 1], fps);
     std::vector<unsigned char> rgb;
-    startProgress("stills", last + 1);
-    int next = 0;
-    for (long n = 0; n <= last && next < count; n++) {
+    startProgress("stills", count);
+    for (int i = 0; i < count; i++) {
+        long n = firstFrameAtDemoTime(moments[i], fps);
+        jumpTimeline(n, fps);
         drawFrame(n, fps);
-        if (n == firstFrameAtDemoTime(moments[next], fps)) {
-            readFrameRgb(width, height, rgb);
-            if (!visit(next, rgb))
-                return false;
-            next++;
-        }
+        readFrameRgb(width, height, rgb);
+        if (!visit(i, rgb))
+            return false;
         stepProgress();
     }
     endProgress();
