@@ -3,7 +3,7 @@
 #include "assets/data_files.h"
 #include "assets/text.h"
 #include "demo_frames.h"
-#include "frame_times.h"
+#include "shell/frame_times.h"
 
 #include <gtest/gtest.h>
 
