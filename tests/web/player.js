@@ -18,7 +18,8 @@ const lib = require('./lib');
 const siteDir = path.join(lib.webBuild, 'site');
 const only = process.argv.slice(2);
 let firefox = false; // the browser of the checks now running
-const checkLimitMs = 300000;
+const checkLimitMs = 180000; // the longest check takes about a minute
+const hungAttempts = 3;
 
 function sleep(ms) {
     return new Promise(function (resolve) { setTimeout(resolve, ms); });
@@ -558,6 +559,7 @@ checks.liveJumps = async function (browser, url) {
         return page.evaluate(function () {
             return new Promise(function (resolve) {
                 const differences = [];
+                const giveUp = performance.now() + 10000; // the music heard, or why not
                 const sample = function () {
                     const g = window.glim;
                     const context = g.audio.context;
@@ -572,7 +574,11 @@ checks.liveJumps = async function (browser, url) {
                         const music = started.offset + heard - started.when;
                         differences.push(1000 * music - window.glimDemoTimeMs() / 0.985);
                     }
-                    if (differences.length < 30) {
+                    if (performance.now() > giveUp) {
+                        resolve('after 10 s only ' + differences.length + ' frames with the music heard: ' +
+                                JSON.stringify({ state: context.state, currentTime: context.currentTime,
+                                                 started: started }));
+                    } else if (differences.length < 30) {
                         requestAnimationFrame(sample);
                     } else {
                         differences.sort(function (a, b) { return a - b; });
@@ -594,6 +600,7 @@ checks.liveJumps = async function (browser, url) {
         const expected = step.key === 'Home' ? 0 : before + (step.to > 100 ? 10 : -10);
         assert.ok(Math.abs(now - 0.3 - expected) < 1, step.key + ': ' + before + ' s then ' + now + ' s');
         const median = await musicMinusPicture();
+        assert.strictEqual(typeof median, 'number', median);
         console.log('  ' + step.key + ': ' + before.toFixed(2) + ' s to ' + now.toFixed(2) +
                     ' s; music minus picture, median of 30 frames: ' + median.toFixed(1) + ' ms');
         assert.ok(Math.abs(median) <= 20, 'the music follows the jump within 20 ms: ' + median);
@@ -709,6 +716,37 @@ async function startPulse() {
     };
 }
 
+// One check in the given browser, failed alone if it has not ended after checkLimitMs; pages it leaves
+// open are closed, so that they take no frames from the next check. Resolves to 'ok', 'failed' or 'hung'.
+async function runOne(check, browser, name, url) {
+    resetServing();
+    const pagesBefore = await browser.pages();
+    let timer;
+    let outcome = 'ok';
+    try {
+        await Promise.race([checks[check](browser, url), new Promise(function (resolve, reject) {
+            timer = setTimeout(function () { reject(new Error('hung')); }, checkLimitMs);
+        })]).finally(function () { clearTimeout(timer); });
+    } catch (error) {
+        outcome = error && error.message === 'hung' ? 'hung' : 'failed';
+        if (outcome === 'failed') {
+            console.error('FAILED: ' + check + ' in ' + name + ': ' + (error && error.stack || error));
+        }
+    }
+    if (outcome !== 'hung') {
+        for (const left of await browser.pages()) {
+            if (!pagesBefore.includes(left)) {
+                await left.close();
+            }
+        }
+    }
+    return outcome;
+}
+
+// Chromium runs every check in one browser. Firefox gets a fresh browser for each check, and a check whose
+// browser stops answering its driver is run again in another: now and then Firefox's page freezes right
+// after the click that starts a run with sound (its main thread waiting in the browser, idle): seen in about
+// a third of the runs of a check here. A check that fails, or hangs every time, fails the run.
 (async function () {
     let status = 0;
     for (const name of lib.browserNames()) {
@@ -720,37 +758,48 @@ async function startPulse() {
         if (firefox && !stopPulse) {
             console.log('  (no PulseAudio: Firefox runs without sound, and the checks of the music fail)');
         }
-        const browser = firefox ? await lib.launchFirefox(display.display) : await launch();
+        const start = function () { return firefox ? lib.launchFirefox(display.display) : launch(); };
+        // A browser that hung is killed rather than closed: its driver may not answer a close either.
+        const stop = async function (browser, hung) {
+            if (hung) {
+                browser.process() && browser.process().kill('SIGKILL');
+            } else {
+                await browser.close();
+            }
+        };
+        let shared = firefox ? null : await start();
         console.log('== ' + name);
         try {
             for (const check of Object.keys(checks)) {
                 if (only.length && !only.includes(check)) {
                     continue;
                 }
-                resetServing();
                 console.log('-- ' + check);
-                const pagesBefore = await browser.pages();
-                try {
-                    // A check that hangs fails alone: the others still run.
-                    let timer;
-                    await Promise.race([checks[check](browser, site.url), new Promise(function (resolve, reject) {
-                        timer = setTimeout(function () { reject(new Error('no end after 5 minutes')); },
-                                           checkLimitMs);
-                    })]).finally(function () { clearTimeout(timer); });
-                } catch (error) {
-                    console.error('FAILED: ' + check + ' in ' + name + ': ' +
-                                  (error && error.stack || error));
-                    status = 1;
-                }
-                // A failed check leaves its page open: closed, so that it takes no frames from the next.
-                for (const left of await browser.pages()) {
-                    if (!pagesBefore.includes(left)) {
-                        await left.close();
+                let outcome = 'hung';
+                for (let attempt = 1; attempt <= hungAttempts && outcome === 'hung'; attempt++) {
+                    const browser = shared || await start();
+                    outcome = await runOne(check, browser, name, site.url);
+                    if (outcome === 'hung') {
+                        console.log('  (the browser stopped answering after ' + checkLimitMs / 1000 + ' s' +
+                                    (attempt < hungAttempts ? '; again in a fresh browser)' : ')'));
+                        await stop(browser, true);
+                        shared = shared && await start();
+                    } else if (!shared) {
+                        await stop(browser, false);
                     }
+                }
+                if (outcome === 'hung') {
+                    console.error('FAILED: ' + check + ' in ' + name + ': the browser stopped answering ' +
+                                  hungAttempts + ' times');
+                }
+                if (outcome !== 'ok') {
+                    status = 1;
                 }
             }
         } finally {
-            await browser.close();
+            if (shared) {
+                await shared.close();
+            }
             if (display) {
                 display.close();
             }
