@@ -27,6 +27,9 @@
     const stallMs = 20000; // a download with no new byte for this long is said to have stalled
     const barHideMs = 2000;
     const messageMs = 6000;
+    const latencyReadMs = 1000; // how often the output latency is asked for
+    const outputWaitMs = 1500; // an output whose time has not moved by then has not started
+    const outputPollMs = 250;
     const jumpFps = 60; // a jump shows what a steady run at this rate shows
     const stepSeconds = 10; // Left and Right
     const barSeconds = 190; // the time bar's length: past the last scene, into the end titles
@@ -340,9 +343,14 @@
     // base: in WebKit its performanceTime runs in another one, faster than performance.now() and ahead of
     // it. There, and wherever it has no timestamp, the heard time is currentTime less the output latency.
     let stampCheck = null;
+    let latency = { seconds: 0, readAt: -Infinity };
     function heardAudioTime() {
         const audio = glim.audio.context;
-        const fallback = audio.currentTime - (audio.outputLatency || 0);
+        // Nothing is heard before the output runs, and asking for its latency while it opens can hold the
+        // page: Firefox answers only once its output has opened, which now and then it never does.
+        if (audio.currentTime === 0) {
+            return 0;
+        }
         if (glim.heardFrom !== 'current time' && audio.getOutputTimestamp) {
             const stamp = audio.getOutputTimestamp();
             const now = performance.now();
@@ -363,7 +371,12 @@
                              'context time less the output latency');
             }
         }
-        return fallback;
+        // The latency changes only with the output's route: read once a second, not every frame.
+        const now = performance.now();
+        if (now - latency.readAt > latencyReadMs) {
+            latency = { seconds: audio.outputLatency || 0, readAt: now };
+        }
+        return audio.currentTime - latency.seconds;
     }
 
     // ---- The music: decoded ahead; joined at the matching sample whenever it arrives.
@@ -505,6 +518,32 @@
                      glim.joinStepMs.toFixed(1) + ' ms');
     }
 
+    // An output may say it runs and yet play nothing for a while (Firefox's, as it opens, now and then for
+    // good): when its time has not moved a moment after the start, the picture runs on the page's clock
+    // from where it is, and the music joins once the output's time moves.
+    let runCount = 0;
+    function watchOutput() {
+        const context = glim.audio.context;
+        const run = runCount;
+        setTimeout(function () {
+            if (!glim.running || runCount !== run || glim.clock !== 'audio' || context.currentTime > 0) {
+                return;
+            }
+            stopMusic();
+            pageStart = performance.now() - glim.floorSeconds * 1000;
+            glim.clock = 'page';
+            console.info('The sound output has not started: the demo runs on the page\'s clock until it does');
+            const poll = setInterval(function () {
+                if (!glim.running || runCount !== run || glim.clock !== 'page') {
+                    clearInterval(poll);
+                } else if (context.currentTime > 0) {
+                    clearInterval(poll);
+                    joinMusic();
+                }
+            }, outputPollMs);
+        }, outputWaitMs);
+    }
+
     // ---- Runs: start, jump, end.
 
     function hashSeconds() {
@@ -535,6 +574,7 @@
         }
         startWanted = false;
         glim.running = true;
+        runCount++;
         notice.hidden = true;
         const from = hashSeconds();
         const withMusic = await resumeAudio() && !!glim.audio.buffer;
@@ -546,6 +586,9 @@
         glim.ended = false;
         moveTo(from);
         glim.module._glimStart();
+        if (withMusic) {
+            watchOutput();
+        }
         if (glim.musicState === 'failed' && glim.audio.problem) {
             showMessage(glim.audio.problem);
         } else if (!withMusic && glim.musicState === 'loading') {

@@ -744,9 +744,8 @@ async function runOne(check, browser, name, url) {
 }
 
 // Chromium runs every check in one browser. Firefox gets a fresh browser for each check, and a check whose
-// browser stops answering its driver is run again in another: now and then Firefox's page freezes right
-// after the click that starts a run with sound (its main thread waiting in the browser, idle): seen in about
-// a third of the runs of a check here. A check that fails, or hangs every time, fails the run.
+// browser stops answering its driver is run again in another (seen when a page asked Firefox's output for
+// its latency while that output never started). A check that fails, or hangs every time, fails the run.
 (async function () {
     let status = 0;
     for (const name of lib.browserNames()) {
@@ -759,11 +758,18 @@ async function runOne(check, browser, name, url) {
             console.log('  (no PulseAudio: Firefox runs without sound, and the checks of the music fail)');
         }
         const start = function () { return firefox ? lib.launchFirefox(display.display) : launch(); };
-        // A browser that hung is killed rather than closed: its driver may not answer a close either.
+        // A browser that hung is ended by a signal rather than closed, since its driver may not answer a
+        // close either: asked to end first, and killed only if it does not within 10 s.
         const stop = async function (browser, hung) {
-            if (hung) {
-                browser.process() && browser.process().kill('SIGKILL');
-            } else {
+            const child = browser.process();
+            if (hung && child && child.exitCode === null && child.signalCode === null) {
+                const ended = new Promise(function (resolve) { child.once('exit', resolve); });
+                child.kill('SIGTERM');
+                if (!await Promise.race([ended.then(function () { return true; }), sleep(10000)])) {
+                    child.kill('SIGKILL');
+                    await Promise.race([ended, sleep(5000)]);
+                }
+            } else if (!hung) {
                 await browser.close();
             }
         };
