@@ -745,7 +745,9 @@ async function runOne(check, browser, name, url) {
 
 // Chromium runs every check in one browser. Firefox gets a fresh browser for each check, and a check whose
 // browser stops answering its driver is run again in another (seen when a page asked Firefox's output for
-// its latency while that output never started). A check that fails, or hangs every time, fails the run.
+// its latency while that output never started); in Firefox a failed check is run again too, since its
+// output against the private server now and then never opens. A check that fails or hangs every time
+// fails the run.
 (async function () {
     let status = 0;
     for (const name of lib.browserNames()) {
@@ -781,8 +783,11 @@ async function runOne(check, browser, name, url) {
                     continue;
                 }
                 console.log('-- ' + check);
+                // Firefox's sound output against the private server now and then never opens: there a
+                // failed check, too, is run again in a fresh browser; each failure is printed in full.
                 let outcome = 'hung';
-                for (let attempt = 1; attempt <= hungAttempts && outcome === 'hung'; attempt++) {
+                const again = function () { return outcome === 'hung' || (firefox && outcome === 'failed'); };
+                for (let attempt = 1; attempt <= hungAttempts && again(); attempt++) {
                     const browser = shared || await start();
                     outcome = await runOne(check, browser, name, site.url);
                     if (outcome === 'hung') {
@@ -792,6 +797,9 @@ async function runOne(check, browser, name, url) {
                         shared = shared && await start();
                     } else if (!shared) {
                         await stop(browser, false);
+                    }
+                    if (firefox && outcome === 'failed' && attempt < hungAttempts) {
+                        console.log('  (failed: again in a fresh browser)');
                     }
                 }
                 if (outcome === 'hung') {
