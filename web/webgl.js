@@ -97,7 +97,9 @@ mergeInto(LibraryManager.library, {
                     return i;
                 }));
             }
-            return { program: program, uniforms: uniforms, fog: '', unit: -1 };
+            // fog: the mode (-1 none given yet), density, start, end and colour last given.
+            return { program: program, uniforms: uniforms, fog: new Float32Array([-1, 0, 0, 0, 0, 0, 0]),
+                     unit: -1 };
         },
 
         fogModes: { 0: 0, 0x2601: 1, 0x0800: 2, 0x0801: 3 }, // GL_LINEAR, GL_EXP, GL_EXP2
@@ -177,16 +179,21 @@ mergeInto(LibraryManager.library, {
                 gl.uniform1i(program.uniforms.image, texture - 1);
                 program.unit = texture - 1;
             }
+            // The fog the program was last given, compared in place: no garbage made per run.
             var fogMode = glimGl.fogModes[words[r + 4]] || 0;
-            var fog = fogMode === 0 ? '0'
-                                    : [fogMode].concat(Array.from(floats.subarray(r + 5, r + 11))).join();
-            if (fog !== program.fog) {
+            var given = program.fog;
+            var same = given[0] === fogMode;
+            for (var f = 1; same && fogMode !== 0 && f < 7; f++) {
+                same = given[f] === floats[r + 4 + f];
+            }
+            if (!same) {
                 gl.uniform1i(program.uniforms.fogMode, fogMode);
+                given[0] = fogMode;
                 if (fogMode !== 0) {
                     gl.uniform3f(program.uniforms.fogTerms, floats[r + 5], floats[r + 6], floats[r + 7]);
                     gl.uniform3f(program.uniforms.fogColour, floats[r + 8], floats[r + 9], floats[r + 10]);
+                    given.set(floats.subarray(r + 5, r + 11), 1);
                 }
-                program.fog = fog;
             }
         },
     },
