@@ -14,18 +14,20 @@
 //                melody yet. The last bar breaks to pad and hats, so that the grid's entrance is a drop.
 //   358    30    Cube grid: the main theme on the bright lead and the arpeggio again, the first downbeat
 //                pushed an eighth early. The grid grows on rows 8, 24, 40 and 56 of patterns 6 to 9, the
-//                downbeat of every bar here; a chord stab and a crash double each.
-//   620    52    Fog column: the groove drops to sparse drums, the harmony drifts to Dm7 Am7 Fmaj7 Em7 over a
-//                sub bass an octave down, the arpeggio rests, and a soft low voice sings the slow second
-//                theme with a tracker echo three rows behind it.
+//                downbeat of every bar here; a chord stab and a crash double each. The wind rises and the
+//                snare fills into the fog.
+//   620    52    Fog column: the drums rest for a bar and come back sparse, the harmony drifts to Dm7 Am7
+//                Fmaj7 Em7 over a sub bass an octave down, the arpeggio rests, and a soft low voice sings the
+//                slow second theme with a tracker echo three rows behind it.
 //   882    74    Cube tree: back home on Am F C G with two-step breaks, a sixteenth arpeggio and the theme.
 //  1074    90    The sprite rows again: a breath, pad and arpeggio over hats, a riser into the greetings.
 //  1168    98    Greetings: the full groove and the theme with its echo.
 //  1407   118    Mesh scene: the drifting harmony, the sub bass and the low voice over rolling half-time
 //                drums, pushed a sixteenth early. A crash on every camera switch (rows 8, 24, 40 and 56 of
 //                patterns 22 to 25, the snare of every bar) and a 3-3-2 stab pulse on rows 0, 6 and 12 of
-//                each bar, close to the picture's half-second beat. The voice rests in the last bars, which
-//                roll into the fly-through.
+//                each bar, close to the picture's half-second beat. The voice rests in the last bars; the
+//                very last breaks to pad and hats while the wind rises and the snare fills into the
+//                fly-through, so that the tunnel comes in as a drop.
 //  1645   138    Tunnel: the bright lead back with the third theme on a rising progression F G Em Am. The
 //                wind swells with the fog at 148-151 s, 160-162 s and the long one at 170-181 s.
 //  2157   181    End titles: the groove falls away to pad and arpeggio on the home chords, eight bars
@@ -320,7 +322,9 @@ enum Accent {
     accentCameraCuts = 16, // crash where the mesh scene's camera switches
     accentPulse = 32,      // stab on rows 0, 6, 12 of every bar
     accentEcho = 64,       // the lead echoed three rows later
+    accentHush = 128,      // the drums rest through the first bar
     accentMesh = accentCameraCuts | accentPulse,
+    accentRunIn = accentFill | accentRiser, // the snare and the wind gather into the next section
 };
 
 struct Phrase {
@@ -352,12 +356,12 @@ const Phrase plan[] = {
     { 360, 2, homeChords,  0, &halftime,    &themeA,           arp8ths,  24, accentCrash | accentGridHits},
     { 424, 0, homeChords,  0, &halftime,    &themeAnswer,      arp8ths,  24, accentGridHits},
     { 488, 0, homeChords,  0, &halftime,    &themeA,           arp8ths,  24, accentGridHits},
-    { 552, 0, homeChords,  0, &halftime,    &themeAnswer,      arp8ths,  24, accentGridHits},
+    { 552, 0, homeChords,  0, &halftime,    &themeAnswer,      arp8ths,  24, accentGridHits | accentRunIn},
     // 52 s: the fog column
-    { 620, 0, driftChords, 0, &sparse,      &themeDrift,       arpOff,   28, accentEcho},
+    { 620, 0, driftChords, 0, &sparse,      &themeDrift,       arpOff,   28, accentEcho | accentHush},
     { 684, 0, driftChords, 0, &sparse,      &themeDriftAnswer, arpOff,   28, accentEcho},
     { 748, 0, driftChords, 0, &sparse,      &themeDrift,       arpOff,   28, accentEcho},
-    { 812, 0, driftChords, 0, &sparse,      &themeDriftAnswer, arpOff,   28, accentEcho | accentFill},
+    { 812, 0, driftChords, 0, &sparse,      &themeDriftAnswer, arpOff,   28, accentEcho},
     // 74 s: the cube tree
     { 882, 0, homeChords,  0, &breaks,      &themeA,           arp16ths, 24, accentCrash | accentEcho},
     { 946, 0, homeChords,  0, &breaks,      &themeAnswer,      arp16ths, 24, accentEcho},
@@ -373,7 +377,8 @@ const Phrase plan[] = {
     {1408, 1, driftChords, 0, &rollingHalf, &themeDrift,       arp16ths, 24, accentCrash | accentMesh},
     {1472, 0, driftChords, 0, &rollingHalf, &themeDriftAnswer, arp16ths, 24, accentMesh},
     {1536, 0, driftChords, 0, &rollingHalf, &themeDrift,       arp16ths, 24, accentMesh},
-    {1600, 0, driftChords, 1, &rollingHalf, nullptr,           arp16ths, 24, accentMesh | accentFill},
+    {1600, 0, driftChords, 1, &rollingHalf, nullptr,           arp16ths, 24, accentMesh},
+    {1632, 0, driftChords, 3, &breath,      nullptr,           arpOff,   28, accentCameraCuts | accentRunIn},
     // 138 s: the fly-through and the tunnel
     {1645, 0, riseChords,  0, &rolling,     &themeRise,        arp16ths, 24, accentCrash | accentEcho},
     {1709, 0, riseChords,  0, &rolling,     &themeRiseAnswer,  arp16ths, 24, accentEcho},
@@ -633,7 +638,8 @@ static void writePhrase(int index)
             release(span.from, chBass);
     }
     for (int bar = 0; bar < span.bars; bar++) {
-        writeDrums(span, bar);
+        if (bar > 0 || !(part.accents & accentHush))
+            writeDrums(span, bar);
         writeBass(span, bar);
         writePad(span, bar);
         writeArp(span, bar);
