@@ -206,10 +206,12 @@ static void fft(std::vector<double> &re, std::vector<double> &im)
     }
 }
 
-// The energy of each row of the mix in each octave band.
-static std::vector<double> rowBandEnergies(const std::vector<int16_t> &samples)
+// The energy of each row of the mix in each of `bands` bands spaced evenly in log frequency from lowHz to
+// highHz.
+static std::vector<double> rowBandEnergies(const std::vector<int16_t> &samples, int bands, double lowHz,
+                                           double highHz)
 {
-    std::vector<double> energies((size_t)songRows * bandCount, 0.0);
+    std::vector<double> energies((size_t)songRows * (size_t)bands, 0.0);
     std::vector<double> re(fftSize), im(fftSize);
     for (int r = 0; r < songRows; r++) {
         std::fill(re.begin(), re.end(), 0.0);
@@ -221,9 +223,10 @@ static std::vector<double> rowBandEnergies(const std::vector<int16_t> &samples)
         }
         fft(re, im);
         for (size_t bin = 1; bin < fftSize / 2; bin++) {
-            int band = (int)floor(log2((double)bin * mixRate / fftSize / 40.0));
-            if (band >= 0 && band < bandCount)
-                energies[(size_t)r * bandCount + (size_t)band] += re[bin] * re[bin] + im[bin] * im[bin];
+            double hz = (double)bin * mixRate / fftSize;
+            int band = (int)floor(bands * log(hz / lowHz) / log(highHz / lowHz));
+            if (band >= 0 && band < bands)
+                energies[(size_t)(r * bands + band)] += re[bin] * re[bin] + im[bin] * im[bin];
         }
     }
     return energies;
@@ -255,14 +258,20 @@ static std::vector<double> barChanges(const std::vector<double> &energies)
     return change;
 }
 
-// The bar-to-bar distance at every row of the song's first pass, in libmikmod's mix of the module at path.
-static std::vector<double> songChanges(const std::string &path)
+// libmikmod's mix of the song's first pass, of the module at path.
+static std::vector<int16_t> songMix(const std::string &path)
 {
     std::vector<int16_t> samples;
     EXPECT_TRUE(renderModulePcm(path, mixRate, songRows * rowFrames, samples));
     if (samples.empty())
-        return std::vector<double>((size_t)songRows, 0.0);
-    return barChanges(rowBandEnergies(samples));
+        samples.assign((size_t)songRows * rowFrames * 2, 0);
+    return samples;
+}
+
+// The bar-to-bar distance in octave band levels at every row of the song's first pass.
+static std::vector<double> songChanges(const std::string &path)
+{
+    return barChanges(rowBandEnergies(songMix(path), bandCount, 40.0, 10240.0));
 }
 
 // The song rows on which an instrument, named as in the module, starts a note on any channel, as libxmp reads
@@ -331,6 +340,48 @@ TEST(MusicModule, EveryPictureCutIsAmongTheSongsStrongestChanges)
                                           << "changes are at rows" << strongest;
     }
     printf("The cuts among the song's %zu changes:%s\n", peaks.size(), ranks.c_str());
+    remove(path.c_str());
+}
+
+// The same seen another way, finer in frequency and without the peaks: at every row the distance between
+// the bar after and the bar before, each a profile of 16 bands spaced evenly in log frequency from 40 Hz to
+// 10 kHz (the mean over the bar's rows of each band's energy in bels), as the Euclidean distance of the two
+// profiles. A cut is marked when the largest distance within two rows of it is in the top tenth of all rows'.
+TEST(MusicModule, EveryPictureCutIsInTheTopTenthOfAllRows)
+{
+    const int profileBands = 16;
+    const double quietest = 1e-10; // some 155 dB below a full-scale tone in a row: silence has a level
+    std::string path = writeModuleFile();
+    std::vector<double> energies = rowBandEnergies(songMix(path), profileBands, 40.0, 10000.0);
+    for (double &e : energies)
+        e = log10(std::max(e, quietest));
+    std::vector<double> distance((size_t)songRows, 0.0), all;
+    for (int r = rowsPerBar; r + rowsPerBar <= songRows; r++) {
+        double sum = 0.0;
+        for (int b = 0; b < profileBands; b++) {
+            double after = 0.0, before = 0.0;
+            for (int k = 0; k < rowsPerBar; k++) {
+                after += energies[(size_t)((r + k) * profileBands + b)] / rowsPerBar;
+                before += energies[(size_t)((r - rowsPerBar + k) * profileBands + b)] / rowsPerBar;
+            }
+            sum += (after - before) * (after - before);
+        }
+        distance[(size_t)r] = sqrt(sum);
+        all.push_back(distance[(size_t)r]);
+    }
+    std::sort(all.begin(), all.end());
+    double topTenth = all[all.size() * 9 / 10];
+    std::string scores;
+    for (int ms : pictureCutsMs) {
+        int cut = songRowAt(ms);
+        double score = *std::max_element(distance.begin() + cut - cutTolerance,
+                                         distance.begin() + cut + cutTolerance + 1);
+        char line[48];
+        snprintf(line, sizeof line, " row %d %.2f;", cut, score);
+        scores += line;
+        EXPECT_GE(score, topTenth) << "the cut at " << ms << " ms, row " << cut;
+    }
+    printf("The cuts against a top tenth from %.2f:%s\n", topTenth, scores.c_str());
     remove(path.c_str());
 }
 
