@@ -377,6 +377,7 @@ TEST(Capture, BenchPrintsFiguresPerSection)
         << run.output;
     EXPECT_NE(run.output.find("\"ownMs\": "), std::string::npos);
     EXPECT_NE(run.output.find("\"startup\": {\"loadMs\": "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\"deformation\": {\"usPerCall\": "), std::string::npos) << run.output;
 }
 
 static bool isGoldenName(const std::string &name)
