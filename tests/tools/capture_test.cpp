@@ -395,8 +395,7 @@ TEST(Capture, GoldenFramesStillMatch)
     for (const std::string &name : listDir(golden))
         if (isGoldenName(name))
             names.push_back(name);
-    if (names.empty())
-        GTEST_SKIP() << "no golden frames under " << golden;
+    ASSERT_FALSE(names.empty()) << "no golden frames under " << golden;
     std::string dir = makeTempDir();
     ToolRun run = runCapture({"--data", madeData, "--golden", dir});
     ASSERT_EQ(run.status, 0) << run.output;
