@@ -46,8 +46,9 @@ TEST(Pixels, TheTitleLightsTheLowerRightOfEveryFrame)
         EXPECT_GT(right, background[0] + 4) << c.t;
         EXPECT_GT(right, left + 2) << c.t;
         EXPECT_GT(countDiffering(frame, background, 24, 400, 0, 640, 60), 200) << c.t;
-        if (!c.sceneInLowerLeft)
+        if (!c.sceneInLowerLeft) {
             EXPECT_EQ(countDiffering(frame, background, 0, 0, 0, 240, 60), 0) << c.t;
+        }
     }
 }
 
