@@ -6,8 +6,8 @@
 #include "demo_frames.h"
 #include "progress.h"
 
+#include "assets/prepare.h"
 #include "meshes/deform.h"
-#include "meshes/generators.h"
 #include "shell/frame_times.h"
 
 #include <GL/gl.h>
@@ -104,10 +104,11 @@ static bool measureOwnComputation(const CaptureOptions &options, long firstFrame
 const int deformCalls = 200;
 
 // The two passes the mesh scene runs on the knot tube every frame, alone: microseconds of wall time per
-// call, over a run of phases as the mesh window plays them.
+// call, over a run of phases as the mesh window plays them. The demo's own tube takes them, since its
+// frames are over.
 static double measureDeformation()
 {
-    Mesh *tube = createKnotTube(20, 100, 6.3, 5.0, 2.5);
+    Mesh *tube = knotMesh;
     double start = secondsOf(CLOCK_MONOTONIC);
     for (int i = 0; i < deformCalls; i++) {
         double p = 80 + i * 0.01;
