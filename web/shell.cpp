@@ -5,6 +5,7 @@
 #include "assets/prepare.h"
 #include "batch.h"
 #include "shell/clock.h"
+#include "shell/demo_rate.h"
 #include "shell/frame_times.h"
 #include "shell/gl_state.h"
 #include "timeline/jump.h"
@@ -12,8 +13,6 @@
 
 #include <GL/gl.h>
 #include <emscripten.h>
-
-const double wallToDemo = 0.985; // the desktop clock's: demo time runs at 98.5 percent of the time heard
 
 extern "C" {
 void glimWebglStart();

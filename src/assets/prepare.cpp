@@ -63,12 +63,20 @@ static void buildDiscTexture(int size, int radiusX, int radiusY, uint32_t value,
     free(image);
 }
 
-void resetMovingTables()
+void resetBillboardDepths()
 {
     for (int i = 0; i < billboardCount; i++)
         billboardDepth[i] = ((float)i - 5.0f) * 0.2f;
+}
+
+void resetFogSceneTable()
+{
     for (int i = 0; i < fogLevelCount; i++)
         fogSceneTable[i] = (float)i;
+}
+
+void resetTunnelSceneTable()
+{
     for (int i = 0; i < tunnelRingCount; i++)
         tunnelSceneTable[i] = (float)i;
 }
@@ -84,7 +92,9 @@ void prepareAssets()
         billboardPhase[i] = (float)sin(5.0 * i);
     fogSceneTable = (float *)malloc(fogLevelCount * sizeof(float));
     tunnelSceneTable = (float *)malloc(tunnelRingCount * sizeof(float));
-    resetMovingTables();
+    resetBillboardDepths();
+    resetFogSceneTable();
+    resetTunnelSceneTable();
 
     tetraMesh = createTetrahedron(1.0f, 0.0f, 0.0f, 0.0f);
     sphereMeshA = createSphere(16, 16, 5.0);

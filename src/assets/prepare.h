@@ -17,6 +17,8 @@ extern Mesh *sphereMeshB;
 
 // Builds everything above and every texture of the catalogue; needs a current GL context.
 void prepareAssets();
-// Puts the three tables that frames move (the field's depths, the fog levels, the tunnel rings) back
-// where start-up leaves them; the tables must have been prepared.
-void resetMovingTables();
+// Put the three tables that frames move back where start-up leaves them; the tables must have been
+// prepared.
+void resetBillboardDepths();
+void resetFogSceneTable();
+void resetTunnelSceneTable();

@@ -95,3 +95,9 @@ void advanceFogColumn()
         fogSceneTable[i] += (float)(demoTimeMs - fogCubesLastMs) * 0.001f;
     fogCubesLastMs = demoTimeMs;
 }
+
+void resetFogColumn()
+{
+    resetFogSceneTable();
+    fogCubesLastMs = 0;
+}

@@ -67,3 +67,8 @@ void advanceTunnelRings()
         tunnelSceneTable[i] = advanced > tunnelLength ? 0.0f : advanced;
     }
 }
+
+void resetTunnelRings()
+{
+    resetTunnelSceneTable();
+}

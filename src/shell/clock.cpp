@@ -1,11 +1,12 @@
 // The demo clock: demo time from the wall clock, and the pattern and row the music should be at.
 #include "shell/clock.h"
 
+#include "shell/demo_rate.h"
+
 #include <sys/time.h>
 
-const double wallToDemo = 0.985; // demo time runs at 98.5 percent of wall time
-const int msPerPattern = 5370;   // demo milliseconds per pattern of the module
-const int msPerRow = 83;         // demo milliseconds per row; row 64 gets only the last 58 ms
+const int msPerPattern = 5370; // demo milliseconds per pattern of the module
+const int msPerRow = 83;       // demo milliseconds per row; row 64 gets only the last 58 ms
 
 bool clockStarted = false;
 long clockStartSec = 0;

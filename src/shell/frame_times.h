@@ -1,12 +1,14 @@
 // Frames at a fixed rate of wall time, and the demo time the demo clock would give each of them.
 #pragma once
 
+#include "shell/demo_rate.h"
+
 #include <math.h>
 
-// Frame n stands for n / fps seconds of wall time; the clock runs demo time at 98.5 percent of it.
+// Frame n stands for n / fps seconds of wall time, and the clock turns that into demo time.
 inline int frameDemoTime(long n, double fps)
 {
-    return (int)(n * 1000.0 / fps * 0.985);
+    return (int)(n * 1000.0 / fps * wallToDemo);
 }
 
 // The first frame at or after the given second of wall time; a hair of slack absorbs rounding.
@@ -18,7 +20,7 @@ inline long firstFrameAt(double seconds, double fps)
 // The first frame whose demo time reaches ms.
 inline long firstFrameAtDemoTime(int ms, double fps)
 {
-    long n = (long)floor(ms / 0.985 / 1000.0 * fps);
+    long n = (long)floor(ms / wallToDemo / 1000.0 * fps);
     while (frameDemoTime(n, fps) < ms)
         n++;
     return n;

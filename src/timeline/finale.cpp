@@ -24,13 +24,7 @@ float tunnelDensity = baseTunnelDensity;
 const float beatRisePerMs = 0.006666666828095913f; // 1 / 150
 const double beatLengthMs = 500.0;
 
-void resetFinaleValues()
-{
-    meshFade = fullMeshFade;
-    tunnelDensity = baseTunnelDensity;
-}
-
-void updateTunnelDensity()
+static void updateTunnelDensity()
 {
     int t = demoTimeMs;
     // The fog thickens twice for a moment, then rises steadily to the tunnel's last frame.
@@ -42,6 +36,18 @@ void updateTunnelDensity()
     if (windowOpen(t, 170000, 181000))
         tunnelDensity =
             (float)(tunnelDensity + sin((181000 - t) * 0.0001427996660722633 + 1.5707963267948966));
+}
+
+void advanceTunnelWindow()
+{
+    updateTunnelDensity();
+    advanceTunnelRings();
+}
+
+void resetTunnelWindow()
+{
+    tunnelDensity = baseTunnelDensity;
+    resetTunnelRings();
 }
 
 void drawTunnelWindow()
@@ -88,7 +94,7 @@ const CameraCut cameraCuts[] = {
 };
 const int cutRows[4] = {7, 23, 39, 55};
 
-void updateMeshWindow()
+static void updateMeshWindow()
 {
     int t = demoTimeMs;
     meshFade = fullMeshFade;
@@ -109,6 +115,20 @@ void updateMeshWindow()
             if (cut.offsets[k] != 0 && demoRow > cutRows[k])
                 meshCameraOffset = cut.offsets[k];
     }
+}
+
+void advanceMeshWindow()
+{
+    // The beat reads the time the field last moved before the field moves.
+    updateMeshWindow();
+    advanceBillboardField();
+}
+
+void resetMeshWindow()
+{
+    meshFade = fullMeshFade;
+    resetBeat();
+    resetBillboardField();
 }
 
 void drawMeshWindow()

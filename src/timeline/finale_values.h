@@ -3,6 +3,3 @@
 
 extern float meshFade; // scale of the mesh scene's tube, rising from 0 over the mesh window's first 2000 ms
 extern float tunnelDensity; // fog density of the tunnel, 0.3 with three swells
-
-// Both as they are at start-up.
-void resetFinaleValues();

@@ -3,22 +3,13 @@
 // milliseconds, and the result is the drawn run's to the bit: the same operations in the same order.
 #include "timeline/jump.h"
 
-#include "assets/prepare.h"
-#include "cubes/cube_scene.h"
-#include "cubes/fog_cubes.h"
 #include "shell/clock.h"
 #include "shell/frame_times.h"
-#include "timeline/finale_values.h"
-#include "timeline/state.h"
 #include "timeline/timeline.h"
 
 void jumpTimeline(long frame, double fps)
 {
-    resetMovingTables();
-    resetCubeScene();
-    fogCubesLastMs = 0;
-    resetTimelineState();
-    resetFinaleValues();
+    resetTimeline();
     setDemoTime(0);
     for (long n = 0; n < frame; n++) {
         setDemoTime(frameDemoTime(n, fps));

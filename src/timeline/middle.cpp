@@ -23,10 +23,22 @@ static float fieldAlpha(int t, int start, int end)
     return a;
 }
 
+void advanceFogCubesWindow()
+{
+    advanceBillboardField();
+    advanceFogColumn();
+}
+
+void resetFogCubesWindow()
+{
+    resetBillboardField();
+    resetFogColumn();
+}
+
 void drawFogCubesWindow()
 {
     int t = demoTimeMs;
-    float a = fieldAlpha(t, 52000, 75000);
+    float a = fieldAlpha(t, fogCubesStartMs, fogCubesEndMs);
     const float *p = billboardPhase;
     const float *d = billboardDepth;
     // Each disc moves right after its own draws, so the draws reading d[9 - i] for i >= 5 see it moved.
@@ -45,7 +57,7 @@ void drawCubeTreeWindow()
 {
     int t = demoTimeMs;
     // The same field on its side, drifting left; where it overlaps the fog column it has already moved.
-    float a = fieldAlpha(t, 74000, 92000);
+    float a = fieldAlpha(t, cubeTreeStartMs, cubeTreeEndMs);
     const float *p = billboardPhase;
     const float *d = billboardDepth;
     for (int i = 0; i < 10; i++) {

@@ -30,9 +30,14 @@ void drawSpriteDepthWindow()
     bindStandardSprite();
 }
 
+void advanceCubesWindow()
+{
+    updateCubeScene(cubesStartMs, cubesEndMs);
+}
+
 void drawCubesWindow()
 {
-    sceneCubes(30000, 56000);
+    sceneCubes(cubesStartMs, cubesEndMs);
 }
 
 void updateSliderAlpha()

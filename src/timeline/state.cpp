@@ -45,11 +45,24 @@ void advanceBillboardField()
     lastMotionTimeMs = demoTimeMs;
 }
 
-void resetTimelineState()
+void resetSliderAlpha()
 {
     sliderAlpha = firstSliderAlpha;
+}
+
+void resetSpriteDepth()
+{
     spriteDepth = firstSpriteDepth;
+}
+
+void resetBillboardField()
+{
+    resetBillboardDepths();
     lastMotionTimeMs = 0;
+}
+
+void resetBeat()
+{
     lastBeatTimeMs = 0.0;
     beatDepth = beatRestDepth;
     meshCameraOffset = firstCameraOffset;

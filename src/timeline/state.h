@@ -14,5 +14,9 @@ void bindStandardSprite();
 void advanceBillboard(int i);
 // Moves the whole field as one field window's frame does, drawing nothing.
 void advanceBillboardField();
-// The state above as it is at start-up.
-void resetTimelineState();
+
+// Each value above as it is at start-up, by the windows that move it.
+void resetSliderAlpha();
+void resetSpriteDepth();
+void resetBillboardField(); // the field's depths and the time it last moved
+void resetBeat();           // the mesh window's beat and camera

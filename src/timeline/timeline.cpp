@@ -2,38 +2,59 @@
 #include "timeline/timeline.h"
 
 #include "cubes/cube_scene.h"
-#include "cubes/fog_cubes.h"
-#include "cubes/fog_tunnel.h"
 #include "shell/clock.h"
 #include "timeline/phase.h"
 #include "timeline/state.h"
 #include "timeline/windows.h"
 
 #include <GL/gl.h>
+#include <limits.h>
 
 double demoPhase = 0.0;
 float backgroundColor[4] = {0.125f, 0.05f, 0.0025f, 0.5f};
 
-// The windows that draw scenes, by their bounds in demo milliseconds; a frame and the jump's replay of it
-// test the same bounds.
-struct Span {
+const int sinceTheStart = INT_MIN; // a window with no lower bound
+const int neverCloses = INT_MAX;   // a window with no upper bound
+
+// One window of the schedule: active for start < t <= end - 1. The frame calls draw, which moves the
+// window's state as it goes; the jump calls advance, the same moves with nothing drawn, after reset has
+// put that state back as start-up leaves it. A window that keeps no state has neither.
+struct TimeWindow {
     int start;
     int end;
+    void (*draw)();
+    void (*advance)();
+    void (*reset)();
 };
-const Span cubesSpan = {30000, 56000};
-const Span fogCubesSpan = {52000, 75000};
-const Span cubeTreeSpan = {74000, 92000};
-const Span greetingsSpan = {98000, 119000};
-const Span tunnelSpan = {138000, 181000};
-const Span meshSpan = {118000, 138000};
-const Span flyThroughSpan = {138000, 140000};
-const Span creditsSpan = {20000, 30000};
-const int spriteDepthAfter = 20000;
-const int endTitlesAfter = 140000;
 
-static bool isOpen(int t, Span span)
+// The whole demo, in the order the windows draw; where they overlap the later draws over the earlier.
+// The slider rows hold twice; the flashes and the slider ramps test their own bounds inside.
+// clang-format off
+const TimeWindow schedule[] = {
+    // start          end              draw                    advance                  reset
+    {20000,           neverCloses,     drawSpriteDepthWindow,  updateSpriteDepth,       resetSpriteDepth},
+    {cubesStartMs,    cubesEndMs,      drawCubesWindow,        advanceCubesWindow,      resetCubeScene},
+    {fogCubesStartMs, fogCubesEndMs,   drawFogCubesWindow,     advanceFogCubesWindow,   resetFogCubesWindow},
+    {cubeTreeStartMs, cubeTreeEndMs,   drawCubeTreeWindow,     advanceBillboardField,   resetBillboardField},
+    {98000,           119000,          drawGreetingsWindow,    nullptr,                 nullptr},
+    {138000,          181000,          drawTunnelWindow,       advanceTunnelWindow,     resetTunnelWindow},
+    {140000,          neverCloses,     drawEndTitlesWindow,    updateEndTitlesAlpha,    resetSliderAlpha},
+    {118000,          138000,          drawMeshWindow,         advanceMeshWindow,       resetMeshWindow},
+    {138000,          140000,          drawFlyThroughWindow,   nullptr,                 nullptr},
+    {sinceTheStart,   neverCloses,     updateSliderAlpha,      updateSliderAlpha,       resetSliderAlpha},
+    {sinceTheStart,   39000,           drawSliderRows,         nullptr,                 nullptr},
+    {90000,           119000,          drawSliderRows,         nullptr,                 nullptr},
+    {sinceTheStart,   neverCloses,     drawFlashes,            nullptr,                 nullptr},
+    {20000,           30000,           drawCredits,            nullptr,                 nullptr},
+    {sinceTheStart,   neverCloses,     drawTitle,              nullptr,                 nullptr},
+};
+// clang-format on
+
+static bool isActive(int t, const TimeWindow &window)
 {
-    return windowOpen(t, span.start, span.end);
+    bool started = window.start == sinceTheStart || windowAfter(t, window.start);
+    bool ended = window.end != neverCloses && t > window.end - 1;
+    return started && !ended;
 }
 
 static void startFrame(int t)
@@ -48,60 +69,23 @@ void renderTimeline()
     glClearColor(backgroundColor[0], backgroundColor[1], backgroundColor[2], backgroundColor[3]);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glColor4f(backgroundColor[0], backgroundColor[1], backgroundColor[2], backgroundColor[3]);
-
-    // Where windows overlap the later one draws over the earlier.
-    if (windowAfter(t, spriteDepthAfter))
-        drawSpriteDepthWindow();
-    if (isOpen(t, cubesSpan))
-        drawCubesWindow();
-    if (isOpen(t, fogCubesSpan))
-        drawFogCubesWindow();
-    if (isOpen(t, cubeTreeSpan))
-        drawCubeTreeWindow();
-    if (isOpen(t, greetingsSpan))
-        drawGreetingsWindow();
-    if (isOpen(t, tunnelSpan))
-        drawTunnelWindow();
-    if (windowAfter(t, endTitlesAfter))
-        drawEndTitlesWindow();
-    if (isOpen(t, meshSpan))
-        drawMeshWindow();
-    if (isOpen(t, flyThroughSpan))
-        drawFlyThroughWindow();
-    updateSliderAlpha();
-    if (t <= 39000 - 1 || windowOpen(t, 90000, 119000))
-        drawSliderRows();
-    drawFlashes();
-    if (isOpen(t, creditsSpan))
-        drawCredits();
-    drawTitle();
+    for (const TimeWindow &window : schedule)
+        if (isActive(t, window))
+            window.draw();
 }
 
 void advanceTimeline()
 {
-    // The windows that keep state, in the frame's order: the mesh window's beat reads the time the field
-    // last moved before it moves the field itself.
     int t = demoTimeMs;
     startFrame(t);
-    if (windowAfter(t, spriteDepthAfter))
-        updateSpriteDepth();
-    if (isOpen(t, cubesSpan))
-        updateCubeScene(cubesSpan.start, cubesSpan.end);
-    if (isOpen(t, fogCubesSpan)) {
-        advanceBillboardField();
-        advanceFogColumn();
-    }
-    if (isOpen(t, cubeTreeSpan))
-        advanceBillboardField();
-    if (isOpen(t, tunnelSpan)) {
-        updateTunnelDensity();
-        advanceTunnelRings();
-    }
-    if (windowAfter(t, endTitlesAfter))
-        updateEndTitlesAlpha();
-    if (isOpen(t, meshSpan)) {
-        updateMeshWindow();
-        advanceBillboardField();
-    }
-    updateSliderAlpha();
+    for (const TimeWindow &window : schedule)
+        if (window.advance && isActive(t, window))
+            window.advance();
+}
+
+void resetTimeline()
+{
+    for (const TimeWindow &window : schedule)
+        if (window.reset)
+            window.reset();
 }

@@ -5,6 +5,8 @@
 void renderTimeline();
 // What a frame at the current demo time changes of the state later frames read, with nothing drawn.
 void advanceTimeline();
+// Puts every value that frames carry to the next back as start-up leaves it, drawing nothing.
+void resetTimeline();
 
 // A window from start to end holds for start < t <= end - 1; neither bound instant belongs to it.
 inline bool windowOpen(int t, int start, int end)

@@ -100,8 +100,6 @@ TEST(Prepare, EveryMeshIsItsOwn)
 {
     useOffscreenContext();
     prepareAssets();
-    if (!knotMesh && !tetraMesh && !sphereMeshA)
-        GTEST_SKIP() << "the mesh generators are not built yet";
     Mesh *meshes[] = {knotMesh, knotMeshSpare, tetraMesh, sphereMeshA, sphereMeshB};
     for (int i = 0; i < 5; i++) {
         ASSERT_NE(meshes[i], nullptr) << i;

@@ -10,6 +10,7 @@ TITLE="Glim sor buvet by Tobin & Selk (hit space for fullscreen)"
 SCREEN_WIDTH=1024
 SCREEN_HEIGHT=768
 HANG_LIMIT=30 # seconds after which a wait counts as a hang
+STEADY_SAMPLES=20 # samples, a tenth of a second apart, that a steady state must hold for
 DATA_FILES="font.raw slider1.raw slider2.raw slider3.raw slider4.raw slider5.raw far_away.xm"
 
 E2E_TMP=$(mktemp -d /tmp/glim-e2e.XXXXXX)
@@ -215,16 +216,36 @@ windowSize() {
     xwininfo -id "$WIN" 2>/dev/null | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'
 }
 
+# steadily COMMAND...: true when COMMAND holds at every one of the steady samples; a state that comes and
+# goes (a size about to change again, a process that sleeps only between bursts of work) fails it.
+steadily() {
+    local i
+    for i in $(seq 1 "$STEADY_SAMPLES"); do
+        "$@" || return 1
+        sleep 0.1
+    done
+}
+
+windowSizeIs() {
+    [ "$(windowSize)" = "$1" ]
+}
+
 # waitWindowSize SIZE: true once the window has that size.
 waitWindowSize() {
     local i
     for i in $(seq 1 $((HANG_LIMIT * 10))); do
-        if [ "$(windowSize)" = "$1" ]; then
+        if windowSizeIs "$1"; then
             return 0
         fi
         sleep 0.1
     done
     return 1
+}
+
+# keepsWindowSize SIZE: true once the window has that size and keeps it, so that a key or an argument
+# the demo has yet to act on cannot pass for one it ignored.
+keepsWindowSize() {
+    waitWindowSize "$1" && steadily windowSizeIs "$1"
 }
 
 # cpuTicks PID: user plus system time of the process so far, in clock ticks.
@@ -264,12 +285,19 @@ alive() {
     [ -n "$state" ] && [ "$state" != Z ]
 }
 
-# settlesAsleep PID: true once the process is asleep, as an idle music process ends up.
+asleep() {
+    [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = S ]
+}
+
+# settlesAsleep PID: true once the process is asleep and stays so, spending no processor time, as an idle
+# music process does; one that polls or works between naps is caught awake or by its time.
 settlesAsleep() {
-    local i
+    local i ticks
     for i in $(seq 1 $((HANG_LIMIT * 10))); do
-        if [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = S ]; then
-            return 0
+        if asleep "$1"; then
+            ticks=$(cpuTicks "$1")
+            steadily asleep "$1" && [ "$(cpuTicks "$1")" = "$ticks" ]
+            return
         fi
         sleep 0.1
     done

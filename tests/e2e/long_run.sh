@@ -20,20 +20,30 @@ samples=""
 while [ "$elapsed" -lt "$runSeconds" ]; do
     sleep "$sampleSeconds"
     elapsed=$((elapsed + sampleSeconds))
-    kb=$(residentKb "$DEMO_PID")
+    # A demo that has ended has no resident memory to read: its sample says so instead of vanishing.
+    kb=$(alive "$DEMO_PID" && residentKb "$DEMO_PID")
+    kb=${kb:-ended}
     samples="$samples $kb"
     if [ -z "$settledKb" ] && [ "$elapsed" -ge "$settleSeconds" ]; then
         settledKb=$kb
     fi
 done
 echo "resident kB every $sampleSeconds s:$samples"
-check "the demo and its music run to the end" [ -z "$(echo "$samples" | tr -d ' 0-9')" ]
+ranToTheEnd() {
+    [ -n "$samples" ] && [ -z "$(echo "$samples" | tr -d ' 0-9')" ]
+}
+check "the demo and its music run to the end" ranToTheEnd
 check "the music process still runs" alive "$MUSIC_PID"
-growth=$((kb - settledKb))
-if [ "${GLIM_SANITIZE:-OFF}" = ON ]; then
+if ! ranToTheEnd; then
+    echo "resident memory not judged: the demo ended before the run did"
+elif [ -z "$settledKb" ]; then
+    fail "a run of $runSeconds s ends before every scene has played ($settleSeconds s): memory not judged"
+elif [ "${GLIM_SANITIZE:-OFF}" = ON ]; then
+    growth=$((kb - settledKb))
     # The sanitizer's allocator keeps freed blocks in quarantine, so resident memory grows without a leak.
     echo "resident memory not judged in the sanitizer build (grew $growth kB)"
 else
+    growth=$((kb - settledKb))
     check "resident memory stays flat once every scene has played (grew $growth kB)" [ "$growth" -le "$allowedGrowthKb" ]
 fi
 key Escape

@@ -15,7 +15,7 @@ check "the window opens at 640x480" waitWindowSize 640x480
 key space
 check "space makes the window as large as the screen" waitWindowSize "${SCREEN_WIDTH}x${SCREEN_HEIGHT}"
 key space
-check "space again keeps it full screen" waitWindowSize "${SCREEN_WIDTH}x${SCREEN_HEIGHT}"
+check "space again keeps it full screen" keepsWindowSize "${SCREEN_WIDTH}x${SCREEN_HEIGHT}"
 key Escape
 waitDemoExit
 check "Escape ends the demo with status 0 (got $DEMO_STATUS)" [ "$DEMO_STATUS" -eq 0 ]
@@ -34,7 +34,7 @@ check "no process is left after -f" noneLeft
 startDemo -x -f
 waitWindow
 waitMusic
-check "-f as a later argument is ignored" waitWindowSize 640x480
+check "-f as a later argument is ignored" keepsWindowSize 640x480
 key Escape
 waitDemoExit
 check "status 0 (got $DEMO_STATUS)" [ "$DEMO_STATUS" -eq 0 ]

@@ -4,10 +4,8 @@
 #include "meshes/generators.h"
 #include "meshes/mesh.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
 #include <math.h>
-#include <stdio.h>
 #include <string.h>
 #include <vector>
 
@@ -152,20 +150,4 @@ TEST(SwirlMesh, ReadsOnlyTheFirstVertexCountVertices)
     swirlMesh(mesh, 0.75f);
     for (int k = 6; k < 12; k++)
         EXPECT_EQ(mesh->vertices[k], 3.0f + k);
-}
-
-// A figure for the frame budget, printed only: the two passes the mesh scene runs per frame.
-TEST(DeformBenchmark, ReshapeAndSwirlPerCall)
-{
-    buildSineTables();
-    Mesh *tube = createKnotTube(20, 100, 6.3, 5.0, 2.5);
-    const int calls = 200;
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < calls; i++) {
-        double p = 80 + i * 0.01;
-        reshapeKnotTube(20, 100, 10 * sin(p) + 12, 4 * cos(p) + 5, 2 * sin(2 * p) + 3, tube);
-        swirlMesh(tube, (float)p);
-    }
-    double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-    printf("reshapeKnotTube + swirlMesh: %.1f us per call (%d calls)\n", us / calls, calls);
 }

@@ -30,16 +30,25 @@ static Frame frameAfterRun(int ms)
 TEST(Pixels, TheTitleLightsTheLowerRightOfEveryFrame)
 {
     usePreparedDemo();
-    for (int t : {0, 22500, 50000, 74500, 100000, 125000, 139000, 150000, 200000}) {
-        Frame frame = frameAfterRun(t);
-        if (t == 200000)
+    struct Case {
+        int t;
+        bool sceneInLowerLeft; // the mesh and the tunnel reach the lower left as well
+    } cases[] = {{0, false},     {22500, false},  {50000, false}, {74500, false}, {100000, false},
+                 {125000, true}, {139000, false}, {150000, true}, {200000, false}};
+    for (const Case &c : cases) {
+        Frame frame = frameAfterRun(c.t);
+        if (c.t == 200000)
             saveFramePng(frame, "after_the_end_200000");
-        // The title's lower right quarter-square of the view, against the lower left.
+        // The title's strip along the bottom right against the same strip at the bottom left: lit, and
+        // more than the left, which the title never reaches and which is the clear colour where no scene is.
         double right = meanChannel(frame, 0, 400, 0, 640, 60);
         double left = meanChannel(frame, 0, 0, 0, 240, 60);
-        EXPECT_GT(right, background[0] + 4) << t;
-        EXPECT_GT(countDiffering(frame, background, 24, 400, 0, 640, 60), 200) << t;
-        (void)left;
+        EXPECT_GT(right, background[0] + 4) << c.t;
+        EXPECT_GT(right, left + 2) << c.t;
+        EXPECT_GT(countDiffering(frame, background, 24, 400, 0, 640, 60), 200) << c.t;
+        if (!c.sceneInLowerLeft) {
+            EXPECT_EQ(countDiffering(frame, background, 0, 0, 0, 240, 60), 0) << c.t;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // repeats, frames equal to the ones drawn in this process, clean failures, the video pipe and the goldens.
 #include "assets/data_files.h"
 #include "assets/prepare.h"
+#include "files.h"
 #include "frames.h"
 #include "gl_context.h"
 #include "shell/frame_times.h"
@@ -83,18 +84,6 @@ static std::vector<std::string> listDir(const std::string &dir)
     return names;
 }
 
-static std::vector<unsigned char> fileBytes(const std::string &path)
-{
-    std::vector<unsigned char> bytes;
-    FILE *file = fopen(path.c_str(), "rb");
-    int c;
-    while (file && (c = fgetc(file)) != EOF)
-        bytes.push_back((unsigned char)c);
-    if (file)
-        fclose(file);
-    return bytes;
-}
-
 static std::string frameName(long index)
 {
     char name[32];
@@ -125,7 +114,7 @@ static uint32_t le32(const std::vector<unsigned char> &b, size_t at)
 // The number of sample frames in a 16-bit stereo WAV file, checked against its header; -1 if malformed.
 static long wavFrames(const std::string &path, int expectedRate)
 {
-    std::vector<unsigned char> b = fileBytes(path);
+    std::vector<unsigned char> b = readFileBytes(path);
     if (b.size() < 44 || memcmp(&b[0], "RIFF", 4) != 0 || memcmp(&b[8], "WAVE", 4) != 0)
         return -1;
     size_t at = 12;
@@ -193,7 +182,7 @@ TEST(Capture, RepeatedCaptureGivesIdenticalBytes)
     std::vector<std::string> names = listDir(dirs[0]);
     ASSERT_EQ(names, listDir(dirs[1]));
     for (const std::string &name : names)
-        EXPECT_EQ(fileBytes(dirs[0] + "/" + name), fileBytes(dirs[1] + "/" + name)) << name;
+        EXPECT_EQ(readFileBytes(dirs[0] + "/" + name), readFileBytes(dirs[1] + "/" + name)) << name;
 }
 
 // Music time 0 is frame 0: the sound of a later span is the same slice of the song as in a capture
@@ -208,8 +197,8 @@ TEST(Capture, SoundOfALaterSpanIsTheSameSliceOfTheSong)
     ASSERT_EQ(later.status, 0) << later.output;
     EXPECT_EQ(whole.output.find("warning"), std::string::npos) << whole.output;
     const size_t header = 44, bytesPerFrame = 4;
-    std::vector<unsigned char> a = fileBytes(base + "/whole/music.wav");
-    std::vector<unsigned char> b = fileBytes(base + "/later/music.wav");
+    std::vector<unsigned char> a = readFileBytes(base + "/whole/music.wav");
+    std::vector<unsigned char> b = readFileBytes(base + "/later/music.wav");
     ASSERT_EQ(a.size(), header + 44100 * bytesPerFrame);
     ASSERT_EQ(b.size(), header + 11025 * bytesPerFrame);
     EXPECT_TRUE(std::equal(b.begin() + header, b.end(), a.begin() + header + 33075 * bytesPerFrame));
@@ -354,7 +343,7 @@ TEST(Capture, VideoHoldsEveryFrameAndTheSound)
                               "stream=codec_name,codec_type,width,height,nb_read_frames -of compact '" +
                               video + "' > '" + probeLog + "'";
         ASSERT_EQ(system(command.c_str()), 0);
-        std::vector<unsigned char> bytes = fileBytes(probeLog);
+        std::vector<unsigned char> bytes = readFileBytes(probeLog);
         std::string probe(bytes.begin(), bytes.end());
         std::string videoLine = std::string(c.video) + "|codec_type=video|width=320|height=240|";
         EXPECT_NE(probe.find(videoLine), std::string::npos) << c.name << ": " << probe;
@@ -377,6 +366,7 @@ TEST(Capture, BenchPrintsFiguresPerSection)
         << run.output;
     EXPECT_NE(run.output.find("\"ownMs\": "), std::string::npos);
     EXPECT_NE(run.output.find("\"startup\": {\"loadMs\": "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\"deformation\": {\"usPerCall\": "), std::string::npos) << run.output;
 }
 
 static bool isGoldenName(const std::string &name)
@@ -394,8 +384,7 @@ TEST(Capture, GoldenFramesStillMatch)
     for (const std::string &name : listDir(golden))
         if (isGoldenName(name))
             names.push_back(name);
-    if (names.empty())
-        GTEST_SKIP() << "no golden frames under " << golden;
+    ASSERT_FALSE(names.empty()) << "no golden frames under " << golden;
     std::string dir = makeTempDir();
     ToolRun run = runCapture({"--data", madeData, "--golden", dir});
     ASSERT_EQ(run.status, 0) << run.output;

@@ -3,6 +3,7 @@
 #include "assets/data_files.h"
 #include "assets/text.h"
 #include "data_maker.h"
+#include "files.h"
 
 #include <gtest/gtest.h>
 
@@ -115,19 +116,6 @@ int glyphOwning(int column)
         if (column >= glyphColumns[j][0] && column < glyphColumns[j][1])
             return j;
     return -1;
-}
-
-std::vector<unsigned char> readFile(const std::string &path)
-{
-    std::vector<unsigned char> bytes;
-    FILE *file = fopen(path.c_str(), "rb");
-    if (!file)
-        return bytes;
-    int ch;
-    while ((ch = fgetc(file)) != EOF)
-        bytes.push_back((unsigned char)ch);
-    fclose(file);
-    return bytes;
 }
 
 // Grey above this reads as ink to the eye; fainter pixels are the anti-aliased fringe.
@@ -427,7 +415,7 @@ TEST(FontImage, EveryShownLineReadsBackByOcr)
     }
     ASSERT_EQ(system((script + "true").c_str()), 0);
     for (int i = 0; i < count; i++) {
-        std::vector<unsigned char> bytes = readFile(dir + "/line" + std::to_string(i) + ".txt");
+        std::vector<unsigned char> bytes = readFileBytes(dir + "/line" + std::to_string(i) + ".txt");
         std::string read(bytes.begin(), bytes.end());
         while (!read.empty() && (read.back() == '\n' || read.back() == '\f' || read.back() == ' '))
             read.pop_back();
@@ -481,10 +469,10 @@ TEST(MadeImages, AreTheSameOnEveryRunAndLandInTheDataDirectory)
     // The files in the build tree come from another process, so this also catches anything that
     // depends on the state of memory.
     std::string data = std::string(GLIM_BUILD_DIR) + "/data/";
-    EXPECT_EQ(readFile(data + "font.raw"), font);
+    EXPECT_EQ(readFileBytes(data + "font.raw"), font);
     for (int i = 0; i < sliderImageCount; i++) {
         std::vector<unsigned char> sprite = makeSpriteImage(i);
         EXPECT_EQ(sprite, makeSpriteImage(i)) << i;
-        EXPECT_EQ(readFile(data + "slider" + std::to_string(i + 1) + ".raw"), sprite) << i;
+        EXPECT_EQ(readFileBytes(data + "slider" + std::to_string(i + 1) + ".raw"), sprite) << i;
     }
 }

@@ -1,6 +1,7 @@
 // The made module checked with three players nobody here wrote: libmikmod (loading, its own software
 // mixer for timing and levels), libopenmpt and libxmp; and the WAV writer.
 #include "data_maker.h"
+#include "files.h"
 #include "module_render.h"
 
 #include <algorithm>
@@ -624,19 +625,6 @@ TEST(MusicModule, OpenmptAndXmpAgreeOnALongEnoughSong)
     xmp_free_context(context);
 }
 
-static std::vector<unsigned char> readBytes(const std::string &path)
-{
-    std::vector<unsigned char> bytes;
-    FILE *file = fopen(path.c_str(), "rb");
-    if (!file)
-        return bytes;
-    int c;
-    while ((c = fgetc(file)) != EOF)
-        bytes.push_back((unsigned char)c);
-    fclose(file);
-    return bytes;
-}
-
 static uint32_t little(const std::vector<unsigned char> &b, size_t at, int count)
 {
     uint32_t value = 0;
@@ -650,7 +638,7 @@ TEST(MusicWav, HeaderLengthAndSamples)
     const std::vector<int16_t> samples = {0, 1, -1, 32767, -32768, 1234, -4321, 7};
     std::string path = tempPath("samples.wav");
     ASSERT_TRUE(writeWavFile(path, samples, 22050, 2));
-    std::vector<unsigned char> b = readBytes(path);
+    std::vector<unsigned char> b = readFileBytes(path);
     ASSERT_EQ(b.size(), 44u + 2 * samples.size());
     EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
     EXPECT_EQ(little(b, 4, 4), b.size() - 8);

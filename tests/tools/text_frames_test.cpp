@@ -3,6 +3,7 @@
 #include "assets/data_files.h"
 #include "assets/text.h"
 #include "demo_frames.h"
+#include "files.h"
 #include "shell/frame_times.h"
 
 #include <gtest/gtest.h>
@@ -127,14 +128,7 @@ std::vector<unsigned char> blankFont()
 
 std::vector<unsigned char> madeFont()
 {
-    std::vector<unsigned char> font;
-    FILE *file = fopen((madeData + "/font.raw").c_str(), "rb");
-    int ch;
-    while (file && (ch = fgetc(file)) != EOF)
-        font.push_back((unsigned char)ch);
-    if (file)
-        fclose(file);
-    return font;
+    return readFileBytes(madeData + "/font.raw");
 }
 
 } // namespace

@@ -5,10 +5,14 @@
 
 #include "demo_frames.h"
 #include "progress.h"
+
+#include "assets/prepare.h"
+#include "meshes/deform.h"
 #include "shell/frame_times.h"
 
 #include <GL/gl.h>
 #include <algorithm>
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 #include <string>
@@ -97,6 +101,23 @@ static bool measureOwnComputation(const CaptureOptions &options, long firstFrame
     return true;
 }
 
+const int deformCalls = 200;
+
+// The two passes the mesh scene runs on the knot tube every frame, alone: microseconds of wall time per
+// call, over a run of phases as the mesh window plays them. The demo's own tube takes them, since its
+// frames are over.
+static double measureDeformation()
+{
+    Mesh *tube = knotMesh;
+    double start = secondsOf(CLOCK_MONOTONIC);
+    for (int i = 0; i < deformCalls; i++) {
+        double p = 80 + i * 0.01;
+        reshapeKnotTube(20, 100, 10 * sin(p) + 12, 4 * cos(p) + 5, 2 * sin(2 * p) + 3, tube);
+        swirlMesh(tube, (float)p);
+    }
+    return (secondsOf(CLOCK_MONOTONIC) - start) * 1e6 / deformCalls;
+}
+
 static std::string cpuModel()
 {
     FILE *file = fopen("/proc/cpuinfo", "r");
@@ -144,7 +165,7 @@ static SectionFigures summarise(int s, SectionTimes &times)
 }
 
 static void printText(const CaptureOptions &options, const std::string &renderer,
-                      const std::vector<SectionFigures> &figures)
+                      const std::vector<SectionFigures> &figures, double deformUs)
 {
     printf("glim-capture bench: %dx%d, %g frames per second, %ld CPUs, %s, %s\n", options.width,
            options.height, options.fps, sysconf(_SC_NPROCESSORS_ONLN), cpuModel().c_str(), renderer.c_str());
@@ -166,6 +187,8 @@ static void printText(const CaptureOptions &options, const std::string &renderer
     printf("start-up: images read in %.3f ms, assets prepared in %.3f ms (%.3f ms together); the context "
            "took %.3f ms\n",
            t.loadMs, t.prepareMs, t.loadMs + t.prepareMs, t.contextMs);
+    printf("deformation: the knot tube reshaped and swirled in %.1f us per call (%d calls)\n", deformUs,
+           deformCalls);
 }
 
 // Names from the system may hold anything; quotes, backslashes and control characters are escaped.
@@ -185,7 +208,7 @@ static std::string jsonText(const std::string &text)
 }
 
 static void printJson(const CaptureOptions &options, const std::string &renderer,
-                      const std::vector<SectionFigures> &figures)
+                      const std::vector<SectionFigures> &figures, double deformUs)
 {
     printf("{\n  \"width\": %d,\n  \"height\": %d,\n  \"fps\": %g,\n  \"cpus\": %ld,\n", options.width,
            options.height, options.fps, sysconf(_SC_NPROCESSORS_ONLN));
@@ -199,8 +222,9 @@ static void printJson(const CaptureOptions &options, const std::string &renderer
                f.medianMs, f.p99Ms, f.fps, f.threadCpuMs, f.ownMs, i + 1 < figures.size() ? "," : "");
     }
     const StartupTimes &t = demoStartup;
-    printf("  ],\n  \"startup\": {\"loadMs\": %.4f, \"prepareMs\": %.4f, \"contextMs\": %.4f}\n}\n", t.loadMs,
+    printf("  ],\n  \"startup\": {\"loadMs\": %.4f, \"prepareMs\": %.4f, \"contextMs\": %.4f},\n", t.loadMs,
            t.prepareMs, t.contextMs);
+    printf("  \"deformation\": {\"usPerCall\": %.2f, \"calls\": %d}\n}\n", deformUs, deformCalls);
 }
 
 int runBench(const CaptureOptions &options)
@@ -236,9 +260,10 @@ int runBench(const CaptureOptions &options)
             figures.push_back(summarise(s, sections[s]));
     const GLubyte *rendererName = glGetString(GL_RENDERER);
     std::string renderer = rendererName ? (const char *)rendererName : "unknown renderer";
+    double deformUs = measureDeformation();
     if (options.json)
-        printJson(options, renderer, figures);
+        printJson(options, renderer, figures, deformUs);
     else
-        printText(options, renderer, figures);
+        printText(options, renderer, figures, deformUs);
     return 0;
 }

@@ -38,6 +38,8 @@
 
 #include "synth.h"
 
+#include "shell/demo_rate.h"
+
 #include <algorithm>
 #include <math.h>
 #include <string.h>
@@ -48,7 +50,8 @@ const int patternCount = 36;
 const int songRows = patternCount * rowsPerPattern;
 const int restartPosition = 34; // the first pattern wholly under the end titles
 const double mixGain = 1.33;    // the song's levels raised together, to the loudness of mastered music
-const double demoMsPerRow = 0.985 * 6 * 313 / 22.05; // the demo time that passes while libmikmod mixes a row
+const double demoMsPerRow =
+    wallToDemo * 6 * 313 / 22.05; // the demo time that passes while libmikmod mixes a row
 
 // Channels.
 enum {
