@@ -1,0 +1,94 @@
+// The page's words: the start screen (what is loading, what to do, a failure that ends the page's hopes)
+// and the short messages over the picture.
+
+const notice = document.getElementById('notice');
+const noticeText = document.getElementById('notice-text');
+const progress = document.getElementById('progress');
+const progressFill = document.getElementById('progress-fill');
+const hints = document.getElementById('hints');
+const message = document.getElementById('message');
+
+const messageMs = 6000;
+const endHints = 'space: full screen \u00b7 #t=SECONDS in the address starts at that second';
+
+let messageTimer = 0;
+
+export function say(text) {
+    noticeText.textContent = text;
+}
+
+export function showNotice(shown) {
+    notice.hidden = !shown;
+}
+
+export function showProgressBar(shown) {
+    progress.hidden = !shown;
+}
+
+// A problem that ends the page's hopes: said on the start screen, which stays. The first one is the
+// cause; what fails after it only follows from it. Nothing can start, so no key is offered.
+export function fail(session, text) {
+    if (session.failed) {
+        console.error(text);
+        return;
+    }
+    session.failed = true;
+    session.canStart = false;
+    progress.hidden = true;
+    hints.hidden = true;
+    say(text);
+    notice.hidden = false;
+    notice.style.cursor = 'default';
+    console.error(text);
+}
+
+// The start screen after a run: another can start, from the beginning or from an address's moment.
+export function sayEnded() {
+    say('The demo has ended. Click or press a key to start it again.');
+    hints.textContent = endHints;
+    notice.hidden = false;
+}
+
+export function showMessage(text) {
+    message.textContent = text;
+    message.hidden = false;
+    clearTimeout(messageTimer);
+    messageTimer = setTimeout(function () { message.hidden = true; }, messageMs);
+}
+
+// A message that stays until it is taken back (a stalled download, until data comes again).
+export function holdMessage(text) {
+    clearTimeout(messageTimer);
+    message.textContent = text;
+    message.hidden = false;
+}
+
+export function hideMessage() {
+    clearTimeout(messageTimer);
+    message.hidden = true;
+}
+
+function megabytes(bytes) {
+    return (bytes / 1e6).toFixed(1);
+}
+
+// The start screen while files arrive: how much has come, and whether a run can start yet.
+export function showProgress(session) {
+    if (session.failed || session.total === 0) {
+        return;
+    }
+    progressFill.style.width = Math.min(100, 100 * session.loaded / session.total).toFixed(1) + '%';
+    const amount = megabytes(session.loaded) + ' of ' + megabytes(session.total) + ' MB';
+    if (!session.canStart) {
+        say('Loading: ' + amount + '.' +
+            (session.startWanted ? ' The demo starts as soon as the program has loaded.' : ''));
+    } else if (!session.running && !session.ended) {
+        let music = '';
+        if (session.musicDecoding) {
+            music = ' The page is decoding the music; it joins in step as soon as it is ready.';
+        } else if (session.musicState === 'loading') {
+            music = ' The music is still loading (' + amount + ' in all); it joins in step when it arrives.';
+        }
+        say('Click or press a key to start.' + music);
+    }
+}
