@@ -98,7 +98,8 @@ async function fetchAndCheck(session, name) {
         noteProgress(session, name, got);
     }
     if (got !== entry.size) {
-        throw new Error('The file ' + name + ' is damaged: it has ' + got + ' of its ' + entry.size + ' bytes.');
+        throw new Error('The file ' + name + ' is damaged: it has ' + got + ' of its ' + entry.size +
+                        ' bytes.');
     }
     // Only secure contexts (https, localhost, 127.0.0.1) have the digest; elsewhere the size is the whole
     // check.

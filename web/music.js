@@ -34,7 +34,8 @@ export async function loadMusic(session) {
             buffer = await context.decodeAudioData(file);
         } catch (error) {
             context.close();
-            return { problem: 'The music (music.mp3) cannot be decoded by this browser: the demo plays silent.' };
+            return { problem: 'The music (music.mp3) cannot be decoded by this browser: the demo plays ' +
+                              'silent.' };
         } finally {
             session.musicDecoding = false;
         }

@@ -106,9 +106,9 @@ function startTestInterface(session) {
 }
 
 if (!makeContext(session)) {
-    fail(session, 'This browser gives the page no WebGL 2, which the demo needs to draw. Turn on hardware ' +
-                  'acceleration or WebGL in the browser\'s settings, or use a current Firefox, Chrome, Edge ' +
-                  'or Safari.');
+    fail(session, 'This browser gives the page no WebGL 2, which the demo needs to draw. Turn on ' +
+                  'hardware acceleration or WebGL in the browser\'s settings, or use a current Firefox, ' +
+                  'Chrome, Edge or Safari.');
 } else if (addressProblem(session)) {
     fail(session, addressProblem(session));
 } else {

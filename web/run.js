@@ -68,7 +68,7 @@ async function start(session) {
     session.running = true;
     session.runCount++;
     showNotice(false);
-    const from = addressMoment(session, readMoment(location.hash), 'the demo starts at the beginning');
+    const from = addressMoment(session, session.address.moment, 'the demo starts at the beginning');
     const withMusic = await resumeAudio(session) && !!session.audio.buffer;
     // Escape while the sound was being started has ended this run already.
     if (!session.running) {
@@ -119,7 +119,9 @@ export function end(session) {
     stopRun(session);
     session.ended = true;
     session.module._glimStop();
+    // The address no longer names a moment: the next run starts from the beginning.
     history.replaceState(null, '', location.pathname + location.search);
+    session.address.moment = {};
     tell(session, 'end');
     sayEnded();
     session.canStart = false;
@@ -159,10 +161,11 @@ export function setUpRuns(session) {
         }
     }, addressEveryMs);
     window.addEventListener('hashchange', function () {
+        session.address.moment = readMoment(location.hash);
         if (!session.running) {
             return;
         }
-        const to = addressMoment(session, readMoment(location.hash), 'the demo goes on where it is');
+        const to = addressMoment(session, session.address.moment, 'the demo goes on where it is');
         if (to.note) {
             showMessage(to.note);
         } else if (to.seconds !== undefined && Math.floor(runSeconds(session)) !== Math.floor(to.seconds)) {

@@ -20,7 +20,7 @@ list(REMOVE_ITEM GLIM_SOURCES ${CMAKE_SOURCE_DIR}/src/main.cpp ${CMAKE_SOURCE_DI
 add_library(glimcore STATIC ${GLIM_SOURCES})
 target_include_directories(glimcore PUBLIC src)
 
-# The same code with three faults that the browser tests must catch, switched on by the page's query.
+# The same code with faults that the browser tests must catch, switched on by the page's query.
 add_library(glimcorefaults STATIC EXCLUDE_FROM_ALL ${GLIM_SOURCES})
 target_include_directories(glimcorefaults PUBLIC src)
 target_compile_options(glimcorefaults PRIVATE -include ${CMAKE_SOURCE_DIR}/web/faults.h)
