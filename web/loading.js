@@ -19,7 +19,7 @@ function noteProgress(session, name, bytes) {
     lastProgressAt = performance.now();
     if (stalled) {
         stalled = false;
-        hideMessage();
+        hideMessage('download');
     }
     let loaded = 0;
     for (const file in loadedBytes) {
@@ -37,7 +37,7 @@ export function watchForStalls(session) {
         if (!session.failed && waiting && performance.now() - lastProgressAt > stallMs && !stalled) {
             stalled = true;
             holdMessage('Nothing has arrived for 20 seconds: the connection may be down or very slow. The ' +
-                        'page goes on when data comes again; reloading it starts over.');
+                        'page goes on when data comes again; reloading it starts over.', 'download');
         }
         if (!waiting && session.musicState !== 'loading' && session.canStart) {
             clearInterval(watch);

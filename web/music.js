@@ -137,7 +137,7 @@ export async function joinMusic(session) {
     playMusic(session, heardAudioTime(session), (performance.now() - session.pageStart) / 1000);
     session.clock = 'audio';
     session.joinStepMs = elapsedMs(session) - before;
-    hideMessage();
+    hideMessage('music');
     console.info('The music joined at ' + (before / 1000).toFixed(2) + ' s; the clock moved by ' +
                  session.joinStepMs.toFixed(1) + ' ms');
 }

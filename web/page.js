@@ -66,7 +66,7 @@ function startPlayer(session) {
         session.audio = audio;
         session.musicState = audio.buffer ? 'ready' : 'failed';
         if (audio.problem && !session.failed) {
-            showMessage(audio.problem);
+            showMessage(audio.problem, 'music');
         }
         if (audio.buffer) {
             joinMusic(session);

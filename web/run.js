@@ -81,21 +81,17 @@ async function start(session) {
     if (withMusic) {
         watchOutput(session);
     }
-    const words = [];
     if (from.note) {
-        words.push(from.note);
+        showMessage(from.note, 'moment');
     }
     if (session.musicState === 'failed' && session.audio.problem) {
-        words.push(session.audio.problem);
+        showMessage(session.audio.problem, 'music');
     } else if (!withMusic && session.musicDecoding) {
-        words.push('The page is still decoding the music: the demo starts without it, and the music joins ' +
-                   'in step as soon as it is ready.');
+        showMessage('The page is still decoding the music: the demo starts without it, and the music joins ' +
+                    'in step as soon as it is ready.', 'music');
     } else if (!withMusic && session.musicState === 'loading') {
-        words.push('The music is still loading: the demo starts without it, and the music joins in step as ' +
-                   'soon as it has arrived.');
-    }
-    if (words.length) {
-        showMessage(words.join(' '));
+        showMessage('The music is still loading: the demo starts without it, and the music joins in step ' +
+                    'as soon as it has arrived.', 'music');
     }
     tell(session, 'start');
 }
@@ -167,7 +163,7 @@ export function setUpRuns(session) {
         }
         const to = addressMoment(session, session.address.moment, 'the demo goes on where it is');
         if (to.note) {
-            showMessage(to.note);
+            showMessage(to.note, 'moment');
         } else if (to.seconds !== undefined && Math.floor(runSeconds(session)) !== Math.floor(to.seconds)) {
             moveTo(session, to.seconds);
         }

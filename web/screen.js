@@ -11,7 +11,9 @@ const message = document.getElementById('message');
 const messageMs = 6000;
 const endHints = 'space: full screen \u00b7 #t=SECONDS in the address starts at that second';
 
-let messageTimer = 0;
+// What the message over the picture says, by what each part is about ('download', 'music', 'moment'),
+// in the order said: the music joining takes back its own word, not the address's.
+const messageParts = new Map();
 
 export function say(text) {
     noticeText.textContent = text;
@@ -49,23 +51,33 @@ export function sayEnded() {
     notice.hidden = false;
 }
 
-export function showMessage(text) {
-    message.textContent = text;
-    message.hidden = false;
-    clearTimeout(messageTimer);
-    messageTimer = setTimeout(function () { message.hidden = true; }, messageMs);
+function showMessageParts() {
+    message.textContent = Array.from(messageParts.values(), function (part) { return part.text; }).join(' ');
+    message.hidden = messageParts.size === 0;
+}
+
+// A message about something, in place of what was said about it before, for a few seconds.
+export function showMessage(text, about) {
+    hideMessage(about);
+    const timer = setTimeout(function () { hideMessage(about); }, messageMs);
+    messageParts.set(about, { text: text, timer: timer });
+    showMessageParts();
 }
 
 // A message that stays until it is taken back (a stalled download, until data comes again).
-export function holdMessage(text) {
-    clearTimeout(messageTimer);
-    message.textContent = text;
-    message.hidden = false;
+export function holdMessage(text, about) {
+    hideMessage(about);
+    messageParts.set(about, { text: text, timer: 0 });
+    showMessageParts();
 }
 
-export function hideMessage() {
-    clearTimeout(messageTimer);
-    message.hidden = true;
+export function hideMessage(about) {
+    const part = messageParts.get(about);
+    if (part) {
+        clearTimeout(part.timer);
+        messageParts.delete(about);
+        showMessageParts();
+    }
 }
 
 function megabytes(bytes) {

@@ -146,6 +146,13 @@ async function checkMoments(browser, site) {
             assert.ok(!/#t=/.test(seen.message || ''), row.hash + ': no word: ' + seen.message);
         }
         const hash = await addressFollows(page);
+        // The music, decoded after the start, joins the run and takes back its own word only (where the
+        // browser has a sound output: Firefox here has none).
+        if (row.word && await page.waitForFunction('window.glim.clock === "audio"', { timeout: 5000 })
+            .then(function () { return true; }, function () { return false; })) {
+            const later = (await screen(page)).message || '';
+            assert.ok(later.startsWith(row.word), row.hash + ' once the music is in: ' + later);
+        }
         assert.strictEqual(await page.evaluate('window.scripted'), undefined, row.hash + ': nothing ran');
         console.log('  ' + row.hash + ': from ' + seen.demoMs + ' ms, then ' + hash +
                     (row.word ? '; "' + seen.message + '"' : ''));
