@@ -93,11 +93,13 @@ function xDisplay() {
     });
 }
 
-// Firefox in a window on the given display; prefs are preferences of a check's own.
+// Firefox in a window on the given display; prefs are preferences of a check's own, and
+// GLIM_WEB_FIREFOX_PREFS (JSON, say '{"media.cubeb.sandbox": false}') adds more, for trying a setting.
 function launchFirefox(display, prefs) {
+    const extra = Object.assign({}, prefs, JSON.parse(process.env.GLIM_WEB_FIREFOX_PREFS || '{}'));
     return puppeteer.launch({ browser: 'firefox',
                               executablePath: process.env.GLIM_FIREFOX || '/usr/bin/firefox-esr',
-                              headless: false, protocolTimeout: 600000, extraPrefsFirefox: prefs || {},
+                              headless: false, protocolTimeout: 600000, extraPrefsFirefox: extra,
                               env: Object.assign({}, process.env, { DISPLAY: display }) });
 }
 

@@ -17,6 +17,9 @@ const siteDir = path.join(lib.webBuild, 'site');
 const only = process.argv.slice(2);
 let firefox = false; // the browser of the checks now running
 const watchMs = 5000; // how often the watch asks each page whether it answers
+// Firefox's output latency over the check's PulseAudio, as it once reported it here. Firefox is never asked
+// during a check: its first answer, given at the wrong moment, freezes the page (the page's clock says why).
+const firefoxLatencySeconds = 0.048;
 
 const sleep = lib.sleep;
 
@@ -124,19 +127,21 @@ async function waitForNotice(page, pattern) {
     return noticeText(page);
 }
 
-// What moves while a run starts: the loading, the clock and the two times.
-const runProgress = '[window.glim.loaded, window.glim.clock, window.glimDemoTimeMs(), ' +
-    '(window.glim.audio && window.glim.audio.context ? window.glim.audio.context.currentTime : -1)]';
+// What moves while a run comes to the given clock: the loading, the music's and the output's states, the
+// clock, and the demo time once on that clock (a run going on on another clock is not coming to it).
+function runProgress(clock) {
+    return '[window.glim.loaded, window.glim.musicState, window.glim.clock, ' +
+        '(window.glim.audio && window.glim.audio.context ? window.glim.audio.context.state : "none"), ' +
+        '(window.glim.clock === "' + clock + '" ? window.glimDemoTimeMs() : 0)]';
+}
 
 // Starts a run and waits for its picture to move on the given clock.
 async function startRun(page, clock) {
     await waitForNotice(page, /Click or press a key/);
     await page.click('#notice');
     try {
-        // A run that goes on for long on another clock will not come to this one.
         await lib.waitWhileMoving(page, 'window.glim.clock === "' + clock + '" && ' +
-                                  'window.glimDemoTimeMs() > 100', runProgress,
-                                  { pollMs: 50, giveUp: 'window.glimDemoTimeMs() > 30000' });
+                                  'window.glimDemoTimeMs() > 100', runProgress(clock), { pollMs: 50 });
     } catch (error) {
         const state = await page.evaluate(function () {
             const g = window.glim;
@@ -181,7 +186,7 @@ checks.slowLoading = async function (browser, url) {
     assert.ok(amounts[3] > amounts[0], 'the progress advances: ' + amounts.join(', '));
     assert.match(answer, /starts as soon as the program has loaded/);
     await lib.waitWhileMoving(page, 'window.glim.clock === "page" && window.glimDemoTimeMs() > 100',
-                              runProgress, { pollMs: 50 });
+                              runProgress('page'), { pollMs: 50 });
     assert.strictEqual(await page.evaluate('window.glim.musicState'), 'loading', 'started before the music');
     assert.match(await messageText(page), /music is still loading/);
     await demoAdvances(page);
@@ -422,8 +427,8 @@ checks.thirtyRuns = async function (browser, url) {
         alive.push(await page.evaluate('JSON.stringify(window.glimObjects)'));
         await startRun(page, 'audio');
         await page.keyboard.press('Escape');
-        await lib.waitWhileMoving(page, 'window.glim.ended && window.glim.lastFrameMs === -1', runProgress,
-                                  { pollMs: 50 });
+        await lib.waitWhileMoving(page, 'window.glim.ended && window.glim.lastFrameMs === -1',
+                                  runProgress('none'), { pollMs: 50 });
         await waitForNotice(page, /ended/);
         if (run === 1) {
             const hints = await page.evaluate('document.getElementById("hints").textContent');
@@ -521,7 +526,7 @@ checks.liveJumps = async function (browser, url) {
 
     // The music's own position, from where its source was started, against the picture's.
     const musicMinusPicture = function () {
-        return page.evaluate(function () {
+        return page.evaluate(function (knownLatency) {
             return new Promise(function (resolve) {
                 const differences = [];
                 const giveUp = performance.now() + 10000; // the music heard, or why not
@@ -530,11 +535,14 @@ checks.liveJumps = async function (browser, url) {
                     const context = g.audio.context;
                     const started = window.musicStarts[window.musicStarts.length - 1];
                     // The time being heard by the browser's own measure: its output timestamp where it
-                    // has one (the sample at the output now), else the context time less the latency.
-                    const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
+                    // has one (the sample at the output now), else the context time less the latency;
+                    // in Firefox the context time less the latency it reported once.
+                    const stamp = knownLatency === null && context.getOutputTimestamp ?
+                        context.getOutputTimestamp() : null;
                     const heard = stamp && stamp.performanceTime > 0 ?
                         stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000 :
-                        context.currentTime - (context.outputLatency || 0);
+                        context.currentTime -
+                        (knownLatency === null ? context.outputLatency || 0 : knownLatency);
                     if (heard > started.when + 0.05) {
                         const music = started.offset + heard - started.when;
                         differences.push(1000 * music - window.glimDemoTimeMs() / 0.985);
@@ -552,7 +560,7 @@ checks.liveJumps = async function (browser, url) {
                 };
                 requestAnimationFrame(sample);
             });
-        });
+        }, firefox ? firefoxLatencySeconds : null);
     };
     const keys = [{ key: 'ArrowRight', to: 106 }, { key: 'ArrowLeft', to: 96 }, { key: 'Home', to: 0 }];
     for (const step of keys) {
@@ -604,12 +612,13 @@ checks.skewedTimestamp = async function (browser, url) {
     });
     await startRun(page, 'audio');
     await demoAdvances(page);
-    const result = await page.evaluate(function () {
+    const result = await page.evaluate(function (knownLatency) {
         return new Promise(function (resolve) {
             const differences = [];
             const sample = function () {
                 const g = window.glim, context = g.audio.context;
-                const audioMs = (context.currentTime - (context.outputLatency || 0) - g.startTime) * 985;
+                const latency = knownLatency === null ? context.outputLatency || 0 : knownLatency;
+                const audioMs = (context.currentTime - latency - g.startTime) * 985;
                 differences.push(window.glimDemoTimeMs() - audioMs);
                 if (differences.length < 30) {
                     requestAnimationFrame(sample);
@@ -620,7 +629,7 @@ checks.skewedTimestamp = async function (browser, url) {
             };
             requestAnimationFrame(sample);
         });
-    });
+    }, firefox ? firefoxLatencySeconds : null);
     console.log('  skewed timestamp: heard from ' + result.heardFrom + ', picture minus music at worst ' +
                 result.worst.toFixed(1) + ' demo ms');
     assert.strictEqual(result.heardFrom, 'current time');
