@@ -109,8 +109,13 @@ function sleep(ms) {
 
 // Firefox plays sound only through a sound server: a private PulseAudio on a null sink, reached by its
 // socket alone (PULSE_SERVER, which the browsers then read). Resolves to a function that stops it, or to
-// null where there is no PulseAudio.
+// null where there is no PulseAudio. GLIM_WEB_PULSE_SERVER names a server of one's own instead (say a
+// PipeWire's PulseAudio service), for trying another.
 async function startPulse() {
+    if (process.env.GLIM_WEB_PULSE_SERVER) {
+        process.env.PULSE_SERVER = process.env.GLIM_WEB_PULSE_SERVER;
+        return function () { delete process.env.PULSE_SERVER; };
+    }
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'glim-pulse-'));
     fs.mkdirSync(path.join(dir, 'home'));
     fs.mkdirSync(path.join(dir, 'run'), { mode: 0o700 });
