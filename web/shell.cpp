@@ -77,6 +77,12 @@ EMSCRIPTEN_KEEPALIVE void glimJump(int frame, double fps)
     jumpTimeline(frame, fps);
 }
 
+// The page places the scenes and the moments of its address in the time heard by the same factor.
+EMSCRIPTEN_KEEPALIVE double glimWallToDemo()
+{
+    return wallToDemo;
+}
+
 EMSCRIPTEN_KEEPALIVE void glimReshape(int width, int height)
 {
     glViewport(0, 0, width, height);
