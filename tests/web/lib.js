@@ -1,6 +1,7 @@
-// What the browser tests share: a static server on the loopback, headless Chromium with SwiftShader and
-// Firefox in a window on X (headless Firefox has no WebGL here), both driven by puppeteer-core, PNG
-// pictures read back as RGB, and the frame comparison.
+// What the browser tests share: a server on the loopback (static, or shaped by a check's hooks), headless
+// Chromium with SwiftShader and Firefox in a window on X (headless Firefox has no WebGL here), both driven
+// by puppeteer-core, a private PulseAudio for Firefox's sound, waits bound by progress, a hung browser's
+// threads written out, a WebGL object counter, PNG pictures read back as RGB, and the frame comparison.
 'use strict';
 
 const { execFileSync, spawn } = require('child_process');
