@@ -4,6 +4,13 @@ const latencyReadMs = 1000; // how often the output latency is asked for
 const stampNearMs = 500; // an output timestamp farther than this from the page's time is in another base
 const stampRateSlack = 0.1; // and so is one that runs faster or slower than the page's time by this much
 
+// Firefox takes its first answer on the output's latency (outputLatency, and getOutputTimestamp, which
+// reads it) under the lock that its audio callback needs for every block, and waits there for the sound
+// server, which may be waiting on that very callback: asked while a block is on its way, the tab freezes
+// for good. There the page asks neither and takes the latency Firefox gives over PulseAudio.
+const asksLatency = !/\bFirefox\//.test(navigator.userAgent);
+const firefoxLatencySeconds = 0.048;
+
 let stampCheck = null;
 let latency = { seconds: 0, readAt: -Infinity };
 
@@ -30,10 +37,13 @@ export function runSeconds(session) {
 // and wherever it has no timestamp, the heard time is currentTime less the output latency.
 export function heardAudioTime(session) {
     const audio = session.audio.context;
-    // Nothing is heard before the output runs, and asking for its latency while it opens can hold the
-    // page: Firefox answers only once its output has opened, which now and then it never does.
+    // Nothing is heard before the output runs.
     if (audio.currentTime === 0) {
         return 0;
+    }
+    if (!asksLatency) {
+        session.heardFrom = 'current time';
+        return audio.currentTime - firefoxLatencySeconds;
     }
     if (session.heardFrom !== 'current time' && audio.getOutputTimestamp) {
         const stamp = audio.getOutputTimestamp();

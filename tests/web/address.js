@@ -76,11 +76,12 @@ async function open(browser, url, beforeLoad) {
     return { page: page, errors: errors };
 }
 
+// Waits for the start screen to say what matches pattern, for as long as the loading moves.
 async function waitForNotice(page, pattern) {
-    await page.waitForFunction(function (source) {
-        return !document.getElementById('notice').hidden &&
-            new RegExp(source).test(document.getElementById('notice-text').textContent);
-    }, { timeout: 60000, polling: 100 }, pattern.source);
+    await lib.waitWhileMoving(page, '!document.getElementById("notice").hidden && new RegExp(' +
+                              JSON.stringify(pattern.source) +
+                              ').test(document.getElementById("notice-text").textContent)',
+                              '[window.glim.loaded, document.getElementById("notice-text").textContent]');
 }
 
 async function checkTestAddresses(browser, site) {
@@ -98,7 +99,7 @@ async function checkTestAddresses(browser, site) {
             assert.strictEqual(seen.hints, null, row.query + ': a failure screen offers no keys');
             console.log('  ?' + row.query + ': ' + seen.notice);
         } else {
-            await page.waitForFunction('window.glimFrameDone === true', { timeout: 60000, polling: 100 });
+            await lib.waitForFrameDone(page);
             const drawn = await page.evaluate(function () {
                 const canvas = document.getElementById('canvas');
                 const box = canvas.getBoundingClientRect();
@@ -118,8 +119,8 @@ async function checkTestAddresses(browser, site) {
 async function startRun(page) {
     await waitForNotice(page, /^Click or press a key/);
     await page.click('#notice');
-    await page.waitForFunction('window.glim.running && window.glimDemoTimeMs() >= 0',
-                               { timeout: 60000, polling: 50 });
+    await lib.waitWhileMoving(page, 'window.glim.running && window.glimDemoTimeMs() >= 0',
+                              '[window.glim.loaded, window.glim.running]', { pollMs: 50 });
 }
 
 // The second the address gives the run, against the run's own.
@@ -159,12 +160,15 @@ async function checkMoments(browser, site) {
         // A moment typed into the address while the demo runs: a word for a bad one, a jump for a good one.
         if (row.hash === '#t=95') {
             await page.evaluate('location.hash = "#t=later"');
-            await page.waitForFunction('!document.getElementById("message").hidden', { timeout: 5000 });
+            await lib.waitWhileMoving(page, '!document.getElementById("message").hidden', null);
             const typed = (await screen(page)).message;
             assert.ok(typed.includes('#t= wants seconds, not later: the demo goes on where it is.'), typed);
+            const before = await page.evaluate('window.glimDemoTimeMs()');
             await page.evaluate('location.hash = "#t=5000"');
-            await page.waitForFunction(function (ms) { return window.glimDemoTimeMs() >= ms; },
-                                       { timeout: 5000, polling: 50 }, endTitlesMs);
+            // A jump, not a run that comes there in its own time.
+            await lib.waitWhileMoving(page, 'window.glimDemoTimeMs() >= ' + endTitlesMs,
+                                      'window.glimDemoTimeMs()',
+                                      { pollMs: 50, giveUp: 'window.glimDemoTimeMs() > ' + (before + 5000) });
             assert.ok((await screen(page)).demoMs < endTitlesMs + startSlackMs,
                       'typed #t=5000: the end titles');
         }
@@ -189,7 +193,8 @@ async function checkDecoding(browser, site) {
     const during = (await screen(page)).notice;
     assert.doesNotMatch(during, /still loading/, during);
     await page.evaluate('window.releaseDecoding()');
-    await page.waitForFunction('window.glim.musicState !== "loading"', { timeout: 60000, polling: 100 });
+    await lib.waitWhileMoving(page, 'window.glim.musicState !== "loading"',
+                              '[window.glim.loaded, window.glim.musicState]');
     const after = (await screen(page)).notice;
     console.log('  decoding: "' + during + '", then "' + after + '"');
     assert.strictEqual(after, 'Click or press a key to start.');

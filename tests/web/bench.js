@@ -60,7 +60,7 @@ async function browserFrames(fps, endFrame) {
         await page.setViewport({ width: 640, height: 480, deviceScaleFactor: 1 });
         // A test-interface page that draws only frame 0, then the frames one by one under the bench.
         await page.goto(site.url + 'index.html?at=0&fps=' + fps);
-        await page.waitForFunction('window.glimFrameDone === true', { timeout: 60000 });
+        await lib.waitForFrameDone(page);
         const renderer = await page.evaluate(function () {
             const gl = document.querySelector('canvas').getContext('webgl2');
             const info = gl.getExtension('WEBGL_debug_renderer_info');

@@ -60,7 +60,7 @@ async function pageDifferences(browser, url, allFrames, fault, browserName) {
     const query = (fault ? 'fault=' + fault + '&' : '') + 'fps=' + fps + '&at=';
     const first = frames[0].n / fps;
     const { page, messages } = await lib.openPage(browser, url + 'index.html?' + query + first);
-    await page.waitForFunction('window.glimFrameDone === true', { timeout: 0, polling: 100 });
+    await lib.waitForFrameDone(page);
     const differences = [];
     for (const frame of frames) {
         await page.evaluate(function (at) { return window.glimDrawUntil(at); }, frame.n / fps);

@@ -1,11 +1,13 @@
-// What the browser tests share: a static server on the loopback, headless Chromium with SwiftShader and
-// Firefox in a window on X (headless Firefox has no WebGL here), both driven by puppeteer-core, PNG
-// pictures read back as RGB, and the frame comparison.
+// What the browser tests share: a server on the loopback (static, or shaped by a check's hooks), headless
+// Chromium with SwiftShader and Firefox in a window on X (headless Firefox has no WebGL here), both driven
+// by puppeteer-core, a private PulseAudio for Firefox's sound, waits bound by progress, a hung browser's
+// threads written out, a WebGL object counter, PNG pictures read back as RGB, and the frame comparison.
 'use strict';
 
-const { spawn } = require('child_process');
+const { execFileSync, spawn } = require('child_process');
 const fs = require('fs');
 const http = require('http');
+const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 const puppeteer = require('puppeteer-core');
@@ -15,25 +17,40 @@ const webBuild = process.env.GLIM_WEB_BUILD || path.join(sourceDir, 'build-web')
 const hostBuild = process.env.GLIM_HOST_BUILD || path.join(sourceDir, 'build');
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-                '.json': 'application/json', '.mp3': 'audio/mpeg', '.data': 'application/octet-stream' };
+                '.json': 'application/json', '.mp3': 'audio/mpeg', '.png': 'image/png',
+                '.data': 'application/octet-stream' };
 
-// Serves dir on 127.0.0.1 at a free port; resolves to { url, close }.
-function serve(dir) {
-    const server = http.createServer(function (request, response) {
-        const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-        const file = path.join(dir, name === '/' ? 'index.html' : name);
-        if (!file.startsWith(dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-            response.writeHead(404);
+// Serves dir on 127.0.0.1 at a free port; resolves to { url, close }. A check that shapes what a viewer's
+// connection brings passes hooks: rewrite(name, bytes) resolves to the bytes to send, or to null for a 404
+// (bytes is null where the file does not exist), and send(response, bytes, name) sends them as it likes.
+function serve(dir, hooks) {
+    hooks = hooks || {};
+    const server = http.createServer(async function (request, response) {
+        const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname).slice(1) ||
+            'index.html';
+        const file = path.join(dir, name);
+        const exists = file.startsWith(dir + path.sep) && fs.existsSync(file) && fs.statSync(file).isFile();
+        let bytes = exists ? fs.readFileSync(file) : null;
+        if (hooks.rewrite) {
+            bytes = await hooks.rewrite(name, bytes);
+        }
+        if (!bytes) {
+            response.writeHead(404, 'Not Found');
             response.end();
             return;
         }
-        response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-        fs.createReadStream(file).pipe(response);
+        response.writeHead(200, { 'Content-Type': types[path.extname(name)] || 'application/octet-stream',
+                                  'Cache-Control': 'no-store' });
+        if (hooks.send) {
+            await hooks.send(response, bytes, name);
+        } else {
+            response.end(bytes);
+        }
     });
     return new Promise(function (resolve) {
         server.listen(0, '127.0.0.1', function () {
             resolve({ url: 'http://127.0.0.1:' + server.address().port + '/',
-                      close: function () { server.close(); } });
+                      close: function () { server.closeAllConnections(); server.close(); } });
         });
     });
 }
@@ -77,20 +94,64 @@ function xDisplay() {
     });
 }
 
-function launchFirefox(display) {
+// Firefox in a window on the given display; prefs are preferences of a check's own, and
+// GLIM_WEB_FIREFOX_PREFS (JSON, say '{"media.cubeb.sandbox": false}') adds more, for trying a setting.
+function launchFirefox(display, prefs) {
+    const extra = Object.assign({}, prefs, JSON.parse(process.env.GLIM_WEB_FIREFOX_PREFS || '{}'));
     return puppeteer.launch({ browser: 'firefox',
                               executablePath: process.env.GLIM_FIREFOX || '/usr/bin/firefox-esr',
-                              headless: false, protocolTimeout: 600000,
+                              headless: false, protocolTimeout: 600000, extraPrefsFirefox: extra,
                               env: Object.assign({}, process.env, { DISPLAY: display }) });
 }
 
+function sleep(ms) {
+    return new Promise(function (resolve) { setTimeout(resolve, ms); });
+}
+
+// Firefox plays sound only through a sound server: a private PulseAudio on a null sink, reached by its
+// socket alone (PULSE_SERVER, which the browsers then read). Resolves to a function that stops it, or to
+// null where there is no PulseAudio. GLIM_WEB_PULSE_SERVER names a server of one's own instead (say a
+// PipeWire's PulseAudio service), for trying another.
+async function startPulse() {
+    if (process.env.GLIM_WEB_PULSE_SERVER) {
+        process.env.PULSE_SERVER = process.env.GLIM_WEB_PULSE_SERVER;
+        return function () { delete process.env.PULSE_SERVER; };
+    }
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'glim-pulse-'));
+    fs.mkdirSync(path.join(dir, 'home'));
+    fs.mkdirSync(path.join(dir, 'run'), { mode: 0o700 });
+    const socket = path.join(dir, 'native');
+    const args = ['-n', '--daemonize=no', '--exit-idle-time=-1', '--use-pid-file=no',
+                  '-L', 'module-null-sink sink_name=listener',
+                  '-L', 'module-native-protocol-unix socket=' + socket + ' auth-anonymous=1'];
+    const server = spawn('pulseaudio', args, { stdio: 'ignore', env: Object.assign({}, process.env, {
+        HOME: path.join(dir, 'home'), XDG_RUNTIME_DIR: path.join(dir, 'run') }) });
+    const failedToStart = new Promise(function (resolve) {
+        server.on('error', function () { resolve(true); });
+    });
+    for (let i = 0; i < 100 && !fs.existsSync(socket); i++) {
+        if (await Promise.race([failedToStart, sleep(100)])) {
+            fs.rmSync(dir, { recursive: true, force: true });
+            return null;
+        }
+    }
+    process.env.PULSE_SERVER = 'unix:' + socket;
+    return function () {
+        server.kill();
+        delete process.env.PULSE_SERVER;
+        fs.rmSync(dir, { recursive: true, force: true });
+    };
+}
+
 // As root Chromium refuses to start without --no-sandbox; anyone else keeps the sandbox. Sound starts
-// without a gesture unless the test asks for the browser's default policy.
+// without a gesture unless the test asks for the browser's default policy (options.gestureForSound);
+// options.args adds switches of a check's own.
 function launch(options) {
+    options = options || {};
     const args = ['--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
                   '--window-size=640,480', '--disable-background-timer-throttling',
-                  '--disable-renderer-backgrounding'];
-    if (!(options && options.gestureForSound)) {
+                  '--disable-renderer-backgrounding'].concat(options.args || []);
+    if (!options.gestureForSound) {
         args.push('--autoplay-policy=no-user-gesture-required');
     }
     if (process.getuid && process.getuid() === 0) {
@@ -109,6 +170,146 @@ async function openPage(browser, url) {
     page.on('pageerror', function (error) { messages.push({ type: 'error', text: String(error) }); });
     await page.goto(url);
     return { page: page, messages: messages };
+}
+
+// A page that has not answered a question for this long is taken as hung: nothing waits on a browser
+// that no longer answers.
+const answerLimitMs = 60000;
+
+// The page's answer to an expression, or an error (marked `silent`) saying that it stopped answering.
+function ask(page, expression) {
+    let timer;
+    const silence = new Promise(function (resolve, reject) {
+        timer = setTimeout(function () {
+            reject(Object.assign(new Error('the page has not answered for ' + answerLimitMs / 1000 +
+                                           ' s (asked ' + expression + ')'), { silent: true }));
+        }, answerLimitMs);
+    });
+    return Promise.race([page.evaluate(expression), silence]).finally(function () { clearTimeout(timer); });
+}
+
+// Waits until the page's expression `done` is true. The wait is bound by progress, not by time: it fails
+// only when the expression `progress` (say the bytes loaded, or the demo time) has kept one value for
+// options.stillMs (30 s unless given), so that a loaded machine that is slow but moving is waited for; or
+// when the expression options.giveUp comes true first (the work has gone on past where `done` was due).
+// Resolves to the last value of `progress`.
+async function waitWhileMoving(page, done, progress, options) {
+    options = options || {};
+    const stillMs = options.stillMs || 30000;
+    const pollMs = options.pollMs || 100;
+    const question = '[!!(' + done + '), JSON.stringify(' + (progress || 'null') + '), !!(' +
+        (options.giveUp || 'false') + ')]';
+    let last, movedAt = Date.now();
+    for (;;) {
+        const [finished, value, givenUp] = await ask(page, question);
+        if (finished) {
+            return JSON.parse(value);
+        }
+        if (givenUp) {
+            throw new Error('waited for ' + done + ': ' + options.giveUp + ' came first, at ' + value);
+        }
+        if (value !== last) {
+            last = value;
+            movedAt = Date.now();
+        } else if (Date.now() - movedAt > stillMs) {
+            throw new Error('waited for ' + done + ': ' + (progress || 'nothing') + ' stayed at ' + last +
+                            ' for ' + stillMs / 1000 + ' s');
+        }
+        await sleep(pollMs);
+    }
+}
+
+// Waits for the test interface's frames (?at=SECONDS) to be drawn, for as long as loading or drawing moves.
+function waitForFrameDone(page) {
+    return waitWhileMoving(page, 'window.glimFrameDone === true',
+                           '[window.glim.loaded, window.glim.lastFrameMs]', { pollMs: 200 });
+}
+
+// Counts, in the page it is evaluated in (evaluateOnNewDocument), the WebGL 2 contexts made and the WebGL
+// objects alive by kind: window.glimContexts and window.glimObjects.
+function countWebglObjects() {
+    window.glimContexts = 0;
+    window.glimObjects = {};
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function () {
+        const known = this.glimHasContext;
+        const context = getContext.apply(this, arguments);
+        if (context && !known) {
+            window.glimContexts++;
+            this.glimHasContext = true;
+        }
+        return context;
+    };
+    const kinds = ['Buffer', 'Texture', 'Program', 'Shader', 'VertexArray', 'Framebuffer', 'Renderbuffer'];
+    const proto = WebGL2RenderingContext.prototype;
+    for (const kind of kinds) {
+        const create = proto['create' + kind];
+        const remove = proto['delete' + kind];
+        window.glimObjects[kind] = 0;
+        proto['create' + kind] = function () {
+            window.glimObjects[kind]++;
+            return create.apply(this, arguments);
+        };
+        proto['delete' + kind] = function (object) {
+            if (object) {
+                window.glimObjects[kind]--;
+            }
+            return remove.apply(this, arguments);
+        };
+    }
+}
+
+// Every process under pid, pid first (a child belongs to the thread that started it).
+function processTree(pid) {
+    const tree = [pid];
+    for (let i = 0; i < tree.length; i++) {
+        const tasks = path.join('/proc', String(tree[i]), 'task');
+        for (const tid of fs.existsSync(tasks) ? fs.readdirSync(tasks) : []) {
+            const children = path.join(tasks, tid, 'children');
+            if (fs.existsSync(children)) {
+                tree.push(...fs.readFileSync(children, 'utf8').split(' ').filter(Boolean).map(Number));
+            }
+        }
+    }
+    return tree;
+}
+
+function readProc(file) {
+    try {
+        return fs.readFileSync(file, 'utf8').replace(/\0/g, ' ').trim();
+    } catch (error) {
+        return '?';
+    }
+}
+
+// What each of a browser's processes is doing, for a check that found it hung: its command line, each
+// thread's name and kernel wait, and gdb's backtrace of every thread, a file a process, in
+// GLIM_WEB_HANG_DIR or else a fresh folder under the system's temporary folder.
+function describeHang(browser) {
+    const child = browser.process();
+    if (!child) {
+        return;
+    }
+    const dir = process.env.GLIM_WEB_HANG_DIR || fs.mkdtempSync(path.join(os.tmpdir(), 'glim-hang-'));
+    fs.mkdirSync(dir, { recursive: true });
+    for (const pid of processTree(child.pid)) {
+        const lines = ['command: ' + readProc('/proc/' + pid + '/cmdline')];
+        const tasks = path.join('/proc', String(pid), 'task');
+        for (const tid of fs.existsSync(tasks) ? fs.readdirSync(tasks) : []) {
+            lines.push(tid + ' ' + readProc(path.join(tasks, tid, 'comm')) + ' wchan=' +
+                       readProc(path.join(tasks, tid, 'wchan')) + ' syscall=' +
+                       readProc(path.join(tasks, tid, 'syscall')).split(' ')[0]);
+        }
+        try {
+            const gdb = ['-batch', '-nx', '-p', String(pid), '-ex', 'thread apply all bt 25'];
+            lines.push(execFileSync('gdb', gdb, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'],
+                                                  timeout: 120000 }));
+        } catch (error) {
+            lines.push('gdb: ' + (error.stdout || error.message));
+        }
+        fs.writeFileSync(path.join(dir, 'process-' + pid + '.txt'), lines.join('\n') + '\n');
+    }
+    console.log('  the browser\'s processes and threads: ' + dir);
 }
 
 function paeth(a, b, c) {
@@ -257,6 +458,7 @@ function runCheckInBrowsers(dir, check) {
     });
 }
 
-module.exports = { sourceDir, webBuild, hostBuild, serve, launch, openPage, readPng, compareFrames,
-                   frameBounds, withinBounds, canvasShot, runCheck, runCheckInBrowsers, browserNames, xDisplay,
-                   launchFirefox };
+module.exports = { sourceDir, webBuild, hostBuild, serve, launch, launchFirefox, xDisplay, startPulse,
+                   browserNames, openPage, sleep, ask, waitWhileMoving, waitForFrameDone, describeHang,
+                   countWebglObjects, readPng, compareFrames, frameBounds, withinBounds, canvasShot, runCheck,
+                   runCheckInBrowsers };

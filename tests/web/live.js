@@ -8,10 +8,10 @@ const lib = require('./lib');
 
 const title = 'Glim sor buvet by Tobin & Selk (hit space for fullscreen)';
 const clockBoundMs = 45;
+// What moves while a run starts: the loading, the clock and the frames.
+const running = '[window.glim.loaded, window.glim.clock, window.glim.lastFrameMs]';
 
-function sleep(ms) {
-    return new Promise(function (resolve) { setTimeout(resolve, ms); });
-}
+const sleep = lib.sleep;
 
 // The demo time of the frame last drawn against the audio clock read in the same animation frame, in
 // demo milliseconds (the music's time slowed to 98.5 percent, as the desktop's clock runs). The audio
@@ -65,11 +65,18 @@ async function withoutGesture(cdp, expression) {
     return answer.result.value;
 }
 
+// Waits, without a gesture, for as long as the page's loading moves: it fails when nothing has loaded for
+// 30 s, as the checks' other waits do.
 async function waitWithoutGesture(cdp, expression) {
-    const pollMs = 100;
-    for (let waited = 0; !await withoutGesture(cdp, expression); waited += pollMs) {
-        if (waited > 60000) {
-            throw new Error('not within 60 s: ' + expression);
+    const pollMs = 100, stillMs = 30000;
+    let last, movedAt = Date.now();
+    while (!await withoutGesture(cdp, expression)) {
+        const loaded = await withoutGesture(cdp, 'window.glim ? window.glim.loaded : 0');
+        if (loaded !== last) {
+            last = loaded;
+            movedAt = Date.now();
+        } else if (Date.now() - movedAt > stillMs) {
+            throw new Error('waited for ' + expression + ': the loading stayed at ' + last + ' bytes for 30 s');
         }
         await sleep(pollMs);
     }
@@ -102,7 +109,8 @@ lib.runCheck(path.join(lib.webBuild, 'site'), { gestureForSound: true }, async f
     assert.strictEqual(s.audioState, 'suspended', 'no sound before the gesture');
 
     await page.click('#notice');
-    await page.waitForFunction('window.glim.clock === "audio" && window.glim.lastFrameMs > 200');
+    await lib.waitWhileMoving(page, 'window.glim.clock === "audio" && window.glim.lastFrameMs > 200',
+                              running);
     s = await state(page);
     assert.strictEqual(s.audioState, 'running');
     assert.ok(s.playing);
@@ -122,7 +130,7 @@ lib.runCheck(path.join(lib.webBuild, 'site'), { gestureForSound: true }, async f
     assert.ok(worst <= clockBoundMs, 'the clocks agree within ' + clockBoundMs + ' ms, worst ' + worst);
 
     await page.keyboard.press('Space');
-    await page.waitForFunction('window.fullscreenRequests > 0');
+    await lib.waitWhileMoving(page, 'window.fullscreenRequests > 0', null);
     s = await state(page);
     assert.strictEqual(s.running, true, 'space does not end the demo');
     await page.evaluate(function () {
@@ -130,7 +138,7 @@ lib.runCheck(path.join(lib.webBuild, 'site'), { gestureForSound: true }, async f
     });
 
     await page.keyboard.press('Escape');
-    await page.waitForFunction('window.glim.ended === true');
+    await lib.waitWhileMoving(page, 'window.glim.ended === true', null);
     const stopped = await state(page);
     await sleep(500);
     s = await state(page);
@@ -143,9 +151,9 @@ lib.runCheck(path.join(lib.webBuild, 'site'), { gestureForSound: true }, async f
     assert.ok(/ended/.test(s.notice) && /start it again/.test(s.notice), 'the page says so: ' + s.notice);
 
     // Another run starts from demo time 0 with a fresh program.
-    await page.waitForFunction('window.glim.lastFrameMs === -1');
+    await lib.waitWhileMoving(page, 'window.glim.lastFrameMs === -1', 'window.glim.loaded');
     await page.click('#notice');
-    await page.waitForFunction('window.glim.clock === "audio" && window.glim.lastFrameMs >= 0');
+    await lib.waitWhileMoving(page, 'window.glim.clock === "audio" && window.glim.lastFrameMs >= 0', running);
     s = await state(page);
     assert.ok(s.lastFrameMs < 2000, 'the second run starts at the beginning: ' + s.lastFrameMs);
     assert.strictEqual(s.audioState, 'running');
@@ -163,10 +171,11 @@ lib.runCheck(path.join(lib.webBuild, 'site'), { gestureForSound: true }, async f
         }
     });
     await silent.goto(url);
-    await silent.waitForFunction(
-        'document.getElementById("notice-text").textContent.startsWith("Click or press a key")');
+    await lib.waitWhileMoving(silent,
+        'document.getElementById("notice-text").textContent.startsWith("Click or press a key")',
+                              'window.glim.loaded');
     await silent.click('#notice');
-    await silent.waitForFunction('window.glim.clock === "page" && window.glim.lastFrameMs > 0');
+    await lib.waitWhileMoving(silent, 'window.glim.clock === "page" && window.glim.lastFrameMs > 0', running);
     const first = await state(silent);
     await sleep(1000);
     s = await state(silent);

@@ -11,7 +11,7 @@ const seamSeconds = 2; // rendered past the loop's end, compared frame for frame
 
 lib.runCheck(lib.webBuild, {}, async function (rootUrl, browser) {
     const { page } = await lib.openPage(browser, rootUrl + 'site/index.html');
-    await page.waitForFunction('window.glim.audio && window.glim.module', { timeout: 60000 });
+    await lib.waitWhileMoving(page, 'window.glim.audio && window.glim.module', 'window.glim.loaded');
     const result = await page.evaluate(async function (seamSeconds) {
         const audio = window.glim.audio;
         const decoded = audio.buffer;

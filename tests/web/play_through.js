@@ -16,7 +16,7 @@ const fps = 2;
 lib.runCheckInBrowsers(path.join(lib.webBuild, 'site'), async function (url, browser) {
     const errors = [];
     const { page, messages } = await lib.openPage(browser, url + 'index.html?at=' + seconds + '&fps=' + fps);
-    await page.waitForFunction('window.glimFrameDone === true', { timeout: 0, polling: 200 });
+    await lib.waitForFrameDone(page);
     const last = await page.evaluate('window.glim.lastFrameMs');
     const expected = Math.trunc(seconds * fps * 1000 / fps * 0.985);
     if (last !== expected) {

@@ -8,22 +8,20 @@
 const assert = require('assert');
 const crypto = require('crypto');
 const fs = require('fs');
-const http = require('http');
 const os = require('os');
 const path = require('path');
-const { execFileSync, spawn } = require('child_process');
-const puppeteer = require('puppeteer-core');
+const { execFileSync } = require('child_process');
 const lib = require('./lib');
 
 const siteDir = path.join(lib.webBuild, 'site');
 const only = process.argv.slice(2);
 let firefox = false; // the browser of the checks now running
-const checkLimitMs = 180000; // the longest check takes about a minute
-const hungAttempts = 3;
+const watchMs = 5000; // how often the watch asks each page whether it answers
+// Firefox's output latency over the check's PulseAudio, as it once reported it here. Firefox is never asked
+// during a check: its first answer, given at the wrong moment, freezes the page (the page's clock says why).
+const firefoxLatencySeconds = 0.048;
 
-function sleep(ms) {
-    return new Promise(function (resolve) { setTimeout(resolve, ms); });
-}
+const sleep = lib.sleep;
 
 // The site served as a viewer's connection would bring it: `serving` says, per test, which files are
 // missing, cut short, replaced or held back, and how many bytes a second arrive.
@@ -67,54 +65,30 @@ async function send(response, bytes) {
 }
 
 function serve() {
-    const server = http.createServer(async function (request, response) {
-        const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname).slice(1) ||
-            'index.html';
-        serving.requests.push(name);
-        const file = path.join(siteDir, name);
-        if (serving.missing.includes(name) || !file.startsWith(siteDir) || !fs.existsSync(file)) {
-            response.writeHead(404, 'Not Found');
-            response.end();
-            return;
-        }
-        let bytes = name === 'manifest.json' ? siteManifest() : fs.readFileSync(file);
-        if (serving.replace[name]) {
-            bytes = serving.replace[name].bytes;
-        }
-        if (serving.cut[name] !== undefined) {
-            bytes = bytes.subarray(0, serving.cut[name]);
-        }
-        const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-                        '.json': 'application/json', '.mp3': 'audio/mpeg', '.png': 'image/png' };
-        response.writeHead(200, { 'Content-Type': types[path.extname(name)] || 'application/octet-stream',
-                                  'Cache-Control': 'no-store' });
-        if (serving.hold[name]) {
-            // The first bytes, then nothing until the test lets the rest go.
-            response.write(bytes.subarray(0, 1000));
-            await serving.hold[name];
-            bytes = bytes.subarray(1000);
-        }
-        await send(response, bytes);
+    return lib.serve(siteDir, {
+        rewrite: function (name, bytes) {
+            serving.requests.push(name);
+            if (!bytes || serving.missing.includes(name)) {
+                return null;
+            }
+            if (name === 'manifest.json') {
+                bytes = siteManifest();
+            }
+            if (serving.replace[name]) {
+                bytes = serving.replace[name].bytes;
+            }
+            return serving.cut[name] === undefined ? bytes : bytes.subarray(0, serving.cut[name]);
+        },
+        send: async function (response, bytes, name) {
+            if (serving.hold[name]) {
+                // The first bytes, then nothing until the test lets the rest go.
+                response.write(bytes.subarray(0, 1000));
+                await serving.hold[name];
+                bytes = bytes.subarray(1000);
+            }
+            await send(response, bytes);
+        },
     });
-    return new Promise(function (resolve) {
-        server.listen(0, '127.0.0.1', function () {
-            resolve({ url: 'http://127.0.0.1:' + server.address().port + '/',
-                      close: function () { server.closeAllConnections(); server.close(); } });
-        });
-    });
-}
-
-// Chromium as the other checks launch it, with switches of a check's own.
-function launch(extraArgs) {
-    const args = ['--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-                  '--window-size=640,480', '--disable-background-timer-throttling',
-                  '--disable-renderer-backgrounding', '--autoplay-policy=no-user-gesture-required']
-        .concat(extraArgs || []);
-    if (process.getuid && process.getuid() === 0) {
-        args.push('--no-sandbox');
-    }
-    return puppeteer.launch({ executablePath: process.env.GLIM_CHROMIUM || '/usr/bin/chromium',
-                              headless: 'new', args: args, protocolTimeout: 600000 });
 }
 
 async function open(browser, url, viewport, beforeLoad) {
@@ -124,8 +98,8 @@ async function open(browser, url, viewport, beforeLoad) {
     await page.setViewport(viewport || { width: 640, height: 480, deviceScaleFactor: 1 });
     const errors = [];
     page.on('pageerror', function (error) { errors.push(String(error)); });
-    if (beforeLoad) {
-        await page.evaluateOnNewDocument(beforeLoad);
+    for (const script of [].concat(beforeLoad || [])) {
+        await page.evaluateOnNewDocument(script);
     }
     await page.goto(url);
     return { page: page, errors: errors };
@@ -145,12 +119,20 @@ function messageText(page) {
     });
 }
 
-async function waitForNotice(page, pattern, timeout) {
-    await page.waitForFunction(function (source) {
-        const text = document.getElementById('notice-text').textContent;
-        return new RegExp(source).test(text);
-    }, { timeout: timeout || 60000, polling: 100 }, pattern.source);
+// Waits for the start screen to say what matches pattern, for as long as the loading moves.
+async function waitForNotice(page, pattern) {
+    await lib.waitWhileMoving(page, 'new RegExp(' + JSON.stringify(pattern.source) +
+                              ').test(document.getElementById("notice-text").textContent)',
+                              '[window.glim.loaded, document.getElementById("notice-text").textContent]');
     return noticeText(page);
+}
+
+// What moves while a run comes to the given clock: the loading, the music's and the output's states, the
+// clock, and the demo time once on that clock (a run going on on another clock is not coming to it).
+function runProgress(clock) {
+    return '[window.glim.loaded, window.glim.musicState, window.glim.clock, ' +
+        '(window.glim.audio && window.glim.audio.context ? window.glim.audio.context.state : "none"), ' +
+        '(window.glim.clock === "' + clock + '" ? window.glimDemoTimeMs() : 0)]';
 }
 
 // Starts a run and waits for its picture to move on the given clock.
@@ -158,16 +140,16 @@ async function startRun(page, clock) {
     await waitForNotice(page, /Click or press a key/);
     await page.click('#notice');
     try {
-        await page.waitForFunction(function (clock) {
-            return window.glim.clock === clock && window.glimDemoTimeMs() > 100;
-        }, { timeout: 60000, polling: 50 }, clock);
+        await lib.waitWhileMoving(page, 'window.glim.clock === "' + clock + '" && ' +
+                                  'window.glimDemoTimeMs() > 100', runProgress(clock), { pollMs: 50 });
     } catch (error) {
         const state = await page.evaluate(function () {
             const g = window.glim;
             return { clock: g.clock, running: g.running, demoMs: window.glimDemoTimeMs(), music: g.musicState,
                      audio: g.audio && g.audio.context ? g.audio.context.state : 'none' };
         });
-        throw new Error('no run on the ' + clock + ' clock: ' + JSON.stringify(state));
+        throw new Error('no run on the ' + clock + ' clock: ' + JSON.stringify(state) + ' (' +
+                        error.message + ')');
     }
 }
 
@@ -203,12 +185,13 @@ checks.slowLoading = async function (browser, url) {
     assert.ok(amounts.every(Number.isFinite), 'the bytes loaded are shown: ' + texts.join(' | '));
     assert.ok(amounts[3] > amounts[0], 'the progress advances: ' + amounts.join(', '));
     assert.match(answer, /starts as soon as the program has loaded/);
-    await page.waitForFunction('window.glim.clock === "page" && window.glimDemoTimeMs() > 100',
-                               { timeout: 60000, polling: 50 });
+    await lib.waitWhileMoving(page, 'window.glim.clock === "page" && window.glimDemoTimeMs() > 100',
+                              runProgress('page'), { pollMs: 50 });
     assert.strictEqual(await page.evaluate('window.glim.musicState'), 'loading', 'started before the music');
     assert.match(await messageText(page), /music is still loading/);
     await demoAdvances(page);
-    await page.waitForFunction('window.glim.clock === "audio"', { timeout: 60000, polling: 100 });
+    await lib.waitWhileMoving(page, 'window.glim.clock === "audio"',
+                              '[window.glim.loaded, window.glim.musicState]');
     const joined = await page.evaluate('[window.glim.joinStepMs, window.glimDemoTimeMs()]');
     console.log('  the music joined at ' + (joined[1] / 985).toFixed(1) + ' s; the clock moved by ' +
                 joined[0].toFixed(1) + ' ms');
@@ -221,8 +204,8 @@ checks.stall = async function (browser, url) {
     let release;
     serving.hold['glim.data'] = new Promise(function (resolve) { release = resolve; });
     const { page, errors } = await open(browser, url + 'index.html');
-    await page.waitForFunction('!document.getElementById("message").hidden',
-                               { timeout: 40000, polling: 200 });
+    // Nothing moves in a stall: the page's own timer says it, after 20 s.
+    await lib.waitWhileMoving(page, '!document.getElementById("message").hidden', null, { stillMs: 60000 });
     const text = await messageText(page);
     assert.match(text, /Nothing has arrived for 20 seconds/);
     release();
@@ -256,7 +239,7 @@ checks.fileFaults = async function (browser, url) {
         resetServing();
         fault.set();
         const { page, errors } = await open(browser, url + 'index.html');
-        const text = await waitForNotice(page, fault.says, 30000);
+        const text = await waitForNotice(page, fault.says);
         assert.doesNotMatch(text, /ASSERTIONS|emscripten|abort/i, fault.name);
         await page.click('#notice');
         await sleep(300);
@@ -287,7 +270,9 @@ checks.musicFaults = async function (browser, url) {
         const first = await page.evaluate('window.glimDemoTimeMs()');
         assert.ok(first < 3000, fault.name + ': the run starts at the beginning: ' + first);
         await demoAdvances(page);
-        await page.waitForFunction('document.getElementById("message").hidden', { timeout: 15000 });
+        // The message's time is the page's: it goes within 12 s of the run.
+        await lib.waitWhileMoving(page, 'document.getElementById("message").hidden',
+                                  'window.glimDemoTimeMs()', { giveUp: 'window.glimDemoTimeMs() > 12000' });
         assert.deepStrictEqual(errors, [], fault.name);
         console.log('  ' + fault.name + ': ' + text);
         await page.close();
@@ -296,7 +281,7 @@ checks.musicFaults = async function (browser, url) {
 
 // A browser without WebGL: Chromium with WebGL switched off.
 checks.noWebgl = async function (browser, url) {
-    const without = firefox ? null : await launch(['--disable-webgl']);
+    const without = firefox ? null : await lib.launch({ args: ['--disable-webgl'] });
     try {
         let page;
         if (without) {
@@ -311,7 +296,7 @@ checks.noWebgl = async function (browser, url) {
             })).page;
         }
         const text = await waitForNotice(page, /no WebGL 2/);
-        assert.match(text, /hardware acceleration|current Firefox/);
+        assert.match(text, /browser's settings, or use a current Firefox/);
         console.log('  without WebGL: ' + text);
         await page.close();
     } finally {
@@ -329,7 +314,7 @@ checks.aspect = async function (browser, url) {
         const { page, errors } = await open(browser, url + 'index.html', viewport);
         await startRun(page, 'audio');
         // The time bar, shown by the click, lies over the bars until the pointer has been still for 2 s.
-        await page.waitForFunction('document.getElementById("bar").hidden', { timeout: 5000, polling: 100 });
+        await lib.waitWhileMoving(page, 'document.getElementById("bar").hidden', null);
         const box = await page.evaluate(function () {
             const canvas = document.getElementById('canvas');
             const r = canvas.getBoundingClientRect();
@@ -374,17 +359,10 @@ checks.aspect = async function (browser, url) {
     }
 };
 
-// Counts what a run could leave behind: contexts made, listeners alive, WebGL objects alive.
-function countEverything() {
-    window.counted = { contexts: new Set(), listeners: new Map(), webgl: 0 };
-    const getContext = HTMLCanvasElement.prototype.getContext;
-    HTMLCanvasElement.prototype.getContext = function () {
-        const made = getContext.apply(this, arguments);
-        if (made) {
-            window.counted.contexts.add(made);
-        }
-        return made;
-    };
+// Counts what a run could leave behind besides WebGL contexts and objects (lib.countWebglObjects counts
+// those): listeners alive and the programs' memories alive.
+function countListenersAndPrograms() {
+    window.counted = {};
     const add = EventTarget.prototype.addEventListener;
     const remove = EventTarget.prototype.removeEventListener;
     const key = function (target, type, listener, options) {
@@ -433,35 +411,24 @@ function countEverything() {
             return result;
         });
     };
-    const proto = WebGL2RenderingContext.prototype;
-    const kinds = ['Texture', 'Buffer', 'Program', 'Shader', 'VertexArray', 'Framebuffer', 'Renderbuffer'];
-    for (const kind of kinds) {
-        const create = proto['create' + kind], destroy = proto['delete' + kind];
-        proto['create' + kind] = function () {
-            window.counted.webgl++;
-            return create.apply(this, arguments);
-        };
-        proto['delete' + kind] = function (object) {
-            if (object) {
-                window.counted.webgl--;
-            }
-            return destroy.apply(this, arguments);
-        };
-    }
 }
 
 checks.thirtyRuns = async function (browser, url) {
-    const { page, errors } = await open(browser, url + 'index.html', null, countEverything);
+    const { page, errors } = await open(browser, url + 'index.html', null,
+                                        [lib.countWebglObjects, countListenersAndPrograms]);
     const cdp = firefox ? null : await page.createCDPSession();
     if (cdp) {
         await cdp.send('Performance.enable');
     }
     const figures = [];
+    const alive = []; // the WebGL objects alive by kind as each run is about to start
     for (let run = 1; run <= 30; run++) {
+        await waitForNotice(page, /Click or press a key/);
+        alive.push(await page.evaluate('JSON.stringify(window.glimObjects)'));
         await startRun(page, 'audio');
         await page.keyboard.press('Escape');
-        await page.waitForFunction('window.glim.ended && window.glim.lastFrameMs === -1',
-                                   { timeout: 60000, polling: 50 });
+        await lib.waitWhileMoving(page, 'window.glim.ended && window.glim.lastFrameMs === -1',
+                                  runProgress('none'), { pollMs: 50 });
         await waitForNotice(page, /ended/);
         if (run === 1) {
             const hints = await page.evaluate('document.getElementById("hints").textContent');
@@ -469,8 +436,8 @@ checks.thirtyRuns = async function (browser, url) {
         }
         if (run === 2 || run === 30) {
             const figure = await page.evaluate(function () {
-                return { contexts: window.counted.contexts.size, listeners: window.countedListeners(),
-                         webglObjects: window.counted.webgl };
+                return { contexts: window.glimContexts, listeners: window.countedListeners(),
+                         webglObjects: window.glimObjects };
             });
             if (cdp) {
                 await cdp.send('HeapProfiler.collectGarbage');
@@ -490,7 +457,9 @@ checks.thirtyRuns = async function (browser, url) {
     const [early, late] = figures;
     assert.strictEqual(late.contexts, 1, 'one WebGL context for the page');
     assert.deepStrictEqual(late.listeners, early.listeners, 'no listeners left behind');
-    assert.strictEqual(late.webglObjects, early.webglObjects, 'no WebGL objects left behind');
+    assert.ok(alive.every(function (a) { return a === alive[0]; }),
+              'as many WebGL objects of each kind alive before every run: ' + alive[0] + ', then ' +
+              alive.find(function (a) { return a !== alive[0]; }));
     if (cdp) {
         assert.ok(late.programsAlive <= 2, 'old programs are collected: ' + late.programsAlive + ' alive');
         assert.ok(late.jsEventListeners <= early.jsEventListeners, 'listeners as counted by the browser');
@@ -516,7 +485,7 @@ function captureFrame(seconds) {
 
 checks.jumps = async function (browser, url) {
     const { page, errors } = await open(browser, url + 'index.html?fps=60&jump&at=' + jumpInstants[0]);
-    await page.waitForFunction('window.glimFrameDone === true', { timeout: 120000, polling: 50 });
+    await lib.waitForFrameDone(page);
     const failures = [];
     for (const seconds of jumpInstants) {
         const reached = await page.evaluate(async function (seconds) {
@@ -552,11 +521,12 @@ checks.liveJumps = async function (browser, url) {
     const first = await page.evaluate('window.glimDemoTimeMs()');
     // Firefox's click returns up to two seconds after the page has started the run.
     assert.ok(first >= 95 * 985 && first < 98 * 985, '#t=95 starts at 95 s: ' + first);
-    await page.waitForFunction('location.hash === "#t=96"', { timeout: 10000, polling: 100 });
+    await lib.waitWhileMoving(page, 'location.hash === "#t=96"', 'window.glimDemoTimeMs()',
+                              { giveUp: 'window.glimDemoTimeMs() > 99 * 985' });
 
     // The music's own position, from where its source was started, against the picture's.
     const musicMinusPicture = function () {
-        return page.evaluate(function () {
+        return page.evaluate(function (knownLatency) {
             return new Promise(function (resolve) {
                 const differences = [];
                 const giveUp = performance.now() + 10000; // the music heard, or why not
@@ -565,11 +535,14 @@ checks.liveJumps = async function (browser, url) {
                     const context = g.audio.context;
                     const started = window.musicStarts[window.musicStarts.length - 1];
                     // The time being heard by the browser's own measure: its output timestamp where it
-                    // has one (the sample at the output now), else the context time less the latency.
-                    const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
+                    // has one (the sample at the output now), else the context time less the latency;
+                    // in Firefox the context time less the latency it reported once.
+                    const stamp = knownLatency === null && context.getOutputTimestamp ?
+                        context.getOutputTimestamp() : null;
                     const heard = stamp && stamp.performanceTime > 0 ?
                         stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000 :
-                        context.currentTime - (context.outputLatency || 0);
+                        context.currentTime -
+                        (knownLatency === null ? context.outputLatency || 0 : knownLatency);
                     if (heard > started.when + 0.05) {
                         const music = started.offset + heard - started.when;
                         differences.push(1000 * music - window.glimDemoTimeMs() / 0.985);
@@ -587,14 +560,14 @@ checks.liveJumps = async function (browser, url) {
                 };
                 requestAnimationFrame(sample);
             });
-        });
+        }, firefox ? firefoxLatencySeconds : null);
     };
     const keys = [{ key: 'ArrowRight', to: 106 }, { key: 'ArrowLeft', to: 96 }, { key: 'Home', to: 0 }];
     for (const step of keys) {
         const before = await page.evaluate('window.glimDemoTimeMs() / 985');
         await page.keyboard.press(step.key);
-        await page.waitForFunction('window.glim.jumps >= 2 && !document.getElementById("bar").hidden',
-                                   { timeout: 5000, polling: 50 });
+        await lib.waitWhileMoving(page, 'window.glim.jumps >= 2 && !document.getElementById("bar").hidden',
+                                  null, { pollMs: 50 });
         await sleep(300);
         const now = await page.evaluate('window.glimDemoTimeMs() / 985');
         const expected = step.key === 'Home' ? 0 : before + (step.to > 100 ? 10 : -10);
@@ -620,7 +593,7 @@ checks.liveJumps = async function (browser, url) {
     assert.ok(clicked > 124.5 && clicked < 126.5, 'a click on the bar jumps there: ' + clicked);
     assert.strictEqual(await page.evaluate('document.getElementById("bar-chapter").textContent'),
                        'mesh scene');
-    await page.waitForFunction('document.getElementById("bar").hidden', { timeout: 5000, polling: 100 });
+    await lib.waitWhileMoving(page, 'document.getElementById("bar").hidden', null);
     assert.deepStrictEqual(errors, []);
     await page.close();
 };
@@ -639,12 +612,13 @@ checks.skewedTimestamp = async function (browser, url) {
     });
     await startRun(page, 'audio');
     await demoAdvances(page);
-    const result = await page.evaluate(function () {
+    const result = await page.evaluate(function (knownLatency) {
         return new Promise(function (resolve) {
             const differences = [];
             const sample = function () {
                 const g = window.glim, context = g.audio.context;
-                const audioMs = (context.currentTime - (context.outputLatency || 0) - g.startTime) * 985;
+                const latency = knownLatency === null ? context.outputLatency || 0 : knownLatency;
+                const audioMs = (context.currentTime - latency - g.startTime) * 985;
                 differences.push(window.glimDemoTimeMs() - audioMs);
                 if (differences.length < 30) {
                     requestAnimationFrame(sample);
@@ -655,7 +629,7 @@ checks.skewedTimestamp = async function (browser, url) {
             };
             requestAnimationFrame(sample);
         });
-    });
+    }, firefox ? firefoxLatencySeconds : null);
     console.log('  skewed timestamp: heard from ' + result.heardFrom + ', picture minus music at worst ' +
                 result.worst.toFixed(1) + ' demo ms');
     assert.strictEqual(result.heardFrom, 'current time');
@@ -683,57 +657,57 @@ checks.startScreen = async function (browser, url) {
     await page.close();
 };
 
-// Firefox plays sound only through a sound server: a private PulseAudio on a null sink, reached by its
-// socket alone. Resolves to a function that stops it, or to null where there is no PulseAudio.
-async function startPulse() {
-    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'glim-pulse-'));
-    fs.mkdirSync(path.join(dir, 'home'));
-    fs.mkdirSync(path.join(dir, 'run'), { mode: 0o700 });
-    const socket = path.join(dir, 'native');
-    let server;
-    try {
-        server = spawn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1', '--use-pid-file=no',
-                                      '-L', 'module-null-sink sink_name=listener',
-                                      '-L', 'module-native-protocol-unix socket=' + socket +
-                                      ' auth-anonymous=1'],
-                       { stdio: 'ignore', env: Object.assign({}, process.env, {
-                           HOME: path.join(dir, 'home'), XDG_RUNTIME_DIR: path.join(dir, 'run') }) });
-    } catch (error) {
-        return null;
-    }
-    const failedToStart = new Promise(function (resolve) {
-        server.on('error', function () { resolve(true); });
+// Every few seconds each page of the browser is asked something trivial; rejects with 'hung' once one
+// has not answered for lib's answer limit. stop() ends the watch.
+function watchPages(browser) {
+    let stopped = false, timer;
+    const hung = new Promise(function (resolve, reject) {
+        const round = async function () {
+            try {
+                for (const page of await browser.pages()) {
+                    await lib.ask(page, '0').catch(function (error) {
+                        // A page that navigates or closes meanwhile answers with an error: it is not hung.
+                        if (error.silent && !page.isClosed() && !stopped) {
+                            throw error;
+                        }
+                    });
+                }
+            } catch (error) {
+                if (!stopped) {
+                    reject(Object.assign(new Error('hung'), { cause: error }));
+                }
+                return;
+            }
+            if (!stopped) {
+                timer = setTimeout(round, watchMs);
+            }
+        };
+        timer = setTimeout(round, watchMs);
     });
-    for (let i = 0; i < 100 && !fs.existsSync(socket); i++) {
-        if (await Promise.race([failedToStart, sleep(100)])) {
-            return null;
-        }
-    }
-    process.env.PULSE_SERVER = 'unix:' + socket;
-    return function () {
-        server.kill();
-        fs.rmSync(dir, { recursive: true, force: true });
-    };
+    hung.catch(function () {});
+    return { hung: hung, stop: function () { stopped = true; clearTimeout(timer); } };
 }
 
-// One check in the given browser, failed alone if it has not ended after checkLimitMs; pages it leaves
-// open are closed, so that they take no frames from the next check. Resolves to 'ok', 'failed' or 'hung'.
+// One check in the given browser, as long as its pages answer; pages it leaves open are closed, so that
+// they take no frames from the next check. Resolves to 'ok', 'failed' or 'hung'.
 async function runOne(check, browser, name, url) {
     resetServing();
     const pagesBefore = await browser.pages();
-    let timer;
+    const watch = watchPages(browser);
     let outcome = 'ok';
     try {
-        await Promise.race([checks[check](browser, url), new Promise(function (resolve, reject) {
-            timer = setTimeout(function () { reject(new Error('hung')); }, checkLimitMs);
-        })]).finally(function () { clearTimeout(timer); });
+        await Promise.race([checks[check](browser, url), watch.hung]);
     } catch (error) {
         outcome = error && error.message === 'hung' ? 'hung' : 'failed';
-        if (outcome === 'failed') {
-            console.error('FAILED: ' + check + ' in ' + name + ': ' + (error && error.stack || error));
-        }
+        console.error('FAILED: ' + check + ' in ' + name + ': ' +
+                      (outcome === 'hung' ? 'a page stopped answering: ' + error.cause.message :
+                       error && error.stack || error));
+    } finally {
+        watch.stop();
     }
-    if (outcome !== 'hung') {
+    if (outcome === 'hung') {
+        lib.describeHang(browser);
+    } else {
         for (const left of await browser.pages()) {
             if (!pagesBefore.includes(left)) {
                 await left.close();
@@ -743,11 +717,9 @@ async function runOne(check, browser, name, url) {
     return outcome;
 }
 
-// Chromium runs every check in one browser. Firefox gets a fresh browser for each check, and a check whose
-// browser stops answering its driver is run again in another (seen when a page asked Firefox's output for
-// its latency while that output never started); in Firefox a failed check is run again too, since its
-// output against the private server now and then never opens. A check that fails or hangs every time
-// fails the run.
+// Chromium runs every check in one browser, Firefox in a fresh browser for each check. A check that fails
+// or whose page stops answering fails the run: it is run once more (in a fresh browser after a hang) only
+// to report whether it passes then, never to pass.
 (async function () {
     let status = 0;
     for (const name of lib.browserNames()) {
@@ -755,11 +727,11 @@ async function runOne(check, browser, name, url) {
         const site = await serve();
         firefox = name === 'firefox';
         const display = firefox ? await lib.xDisplay() : null;
-        const stopPulse = firefox ? await startPulse() : null;
+        const stopPulse = firefox ? await lib.startPulse() : null;
         if (firefox && !stopPulse) {
             console.log('  (no PulseAudio: Firefox runs without sound, and the checks of the music fail)');
         }
-        const start = function () { return firefox ? lib.launchFirefox(display.display) : launch(); };
+        const start = function () { return firefox ? lib.launchFirefox(display.display) : lib.launch(); };
         // A browser that hung is ended by a signal rather than closed, since its driver may not answer a
         // close either: asked to end first, and killed only if it does not within 10 s.
         const stop = async function (browser, hung) {
@@ -783,31 +755,22 @@ async function runOne(check, browser, name, url) {
                     continue;
                 }
                 console.log('-- ' + check);
-                // Firefox's sound output against the private server now and then never opens: there a
-                // failed check, too, is run again in a fresh browser; each failure is printed in full.
-                let outcome = 'hung';
-                const again = function () { return outcome === 'hung' || (firefox && outcome === 'failed'); };
-                for (let attempt = 1; attempt <= hungAttempts && again(); attempt++) {
+                for (let attempt = 1; attempt <= 2; attempt++) {
                     const browser = shared || await start();
-                    outcome = await runOne(check, browser, name, site.url);
+                    const outcome = await runOne(check, browser, name, site.url);
                     if (outcome === 'hung') {
-                        console.log('  (the browser stopped answering after ' + checkLimitMs / 1000 + ' s' +
-                                    (attempt < hungAttempts ? '; again in a fresh browser)' : ')'));
                         await stop(browser, true);
                         shared = shared && await start();
                     } else if (!shared) {
                         await stop(browser, false);
                     }
-                    if (firefox && outcome === 'failed' && attempt < hungAttempts) {
-                        console.log('  (failed: again in a fresh browser)');
+                    if (attempt === 2) {
+                        console.log('  (run again, for the report only: ' + outcome + ')');
+                    } else if (outcome === 'ok') {
+                        break;
+                    } else {
+                        status = 1;
                     }
-                }
-                if (outcome === 'hung') {
-                    console.error('FAILED: ' + check + ' in ' + name + ': the browser stopped answering ' +
-                                  hungAttempts + ' times');
-                }
-                if (outcome !== 'ok') {
-                    status = 1;
                 }
             }
         } finally {

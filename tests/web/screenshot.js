@@ -11,6 +11,6 @@ lib.runCheck(path.join(lib.webBuild, 'site'), {}, async function (url, browser) 
     const page = await browser.newPage();
     await page.setViewport({ width: 960, height: 540, deviceScaleFactor: 1 });
     await page.goto(url + 'index.html?fps=10&at=' + Number(process.argv[2]));
-    await page.waitForFunction('window.glimFrameDone === true', { timeout: 0 });
+    await lib.waitForFrameDone(page);
     fs.writeFileSync(process.argv[3], await page.screenshot({ type: 'png', captureBeyondViewport: false }));
 });
