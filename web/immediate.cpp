@@ -57,15 +57,15 @@ static void emitTriangle(const Vertex &a, const Vertex &b, const Vertex &c)
     }
 }
 
-// A quad (v0, v1, v2, v3) as the triangles (v0, v1, v2) and (v0, v2, v3), as Mesa's llvmpipe splits it:
-// the colours and texture coordinates are interpolated across the same two triangles.
+// A quad (v0, v1, v2, v3) as the triangles (v0, v1, v3) and (v1, v2, v3): the split the desktop's frames
+// show where the knot tube's swirled quads are folded.
 static void emitQuad(const Vertex &v0, const Vertex &v1, const Vertex &v2, const Vertex &v3)
 {
     if (Vertex *out = room(6)) {
         out[0] = v0;
         out[1] = v1;
-        out[2] = v2;
-        out[3] = v0;
+        out[2] = v3;
+        out[3] = v1;
         out[4] = v2;
         out[5] = v3;
     }

@@ -67,9 +67,14 @@ static std::vector<std::array<float, 3>> ring(int count, bool dent = false)
     return points;
 }
 
-// Each vertex a colour of its own, so that the pictures differ wherever a primitive is split otherwise.
-static void colourOf(int vertex, float rgb[3])
+// Each vertex a colour of its own, so that the pictures differ wherever a primitive is split otherwise;
+// a quad's four vertices share one (a quad strip's all theirs): how a lone quad is split is not how the
+// desktop's frames split the demo's (the frames check shows that, at the knot tube), so only the quads'
+// coverage is compared.
+static void colourOf(GLenum mode, int vertex, float rgb[3])
 {
+    if (mode == GL_QUADS || mode == GL_QUAD_STRIP)
+        vertex = mode == GL_QUADS ? vertex / 4 : 0;
     rgb[0] = fmodf(0.3f + vertex * 0.37f, 1.0f);
     rgb[1] = fmodf(0.9f + vertex * 0.61f, 1.0f);
     rgb[2] = fmodf(0.5f + vertex * 0.23f, 1.0f);
@@ -82,7 +87,7 @@ static std::vector<uint8_t> drawnByMesa(const Shape &shape)
     mesa.begin(shape.mode);
     for (size_t i = 0; i < shape.points.size(); i++) {
         float rgb[3];
-        colourOf((int)i, rgb);
+        colourOf(shape.mode, (int)i, rgb);
         mesa.color4f(rgb[0], rgb[1], rgb[2], 1);
         mesa.vertex3f(shape.points[i][0], shape.points[i][1], shape.points[i][2]);
     }
@@ -96,7 +101,7 @@ static std::vector<uint8_t> drawnByRenderer(const Shape &shape)
     glBegin(shape.mode);
     for (size_t i = 0; i < shape.points.size(); i++) {
         float rgb[3];
-        colourOf((int)i, rgb);
+        colourOf(shape.mode, (int)i, rgb);
         glColor3fv(rgb);
         glVertex3fv(shape.points[i].data());
     }
@@ -315,50 +320,59 @@ TEST_F(Renderer, FoggedVerticesCarryTheirEyeDistance)
     };
     const std::vector<Vertex> &v = hostFlushes.at(0).vertices;
     ASSERT_EQ(v.size(), 18u);
-    const int quadOrder[6] = {0, 1, 2, 0, 2, 3};
+    const int quadOrder[6] = {0, 1, 3, 1, 2, 3};
     for (int i = 0; i < 6; i++)
         EXPECT_NEAR(v[i].fog, distance(corners[quadOrder[i]]), 1e-5) << "quad vertex " << i;
-    const int lineOrder[6] = {0, 2, 2, 0, 2, 0};
+    const int lineOrder[6] = {0, 2, 0, 2, 2, 0};
     for (int i = 0; i < 6; i++)
         EXPECT_NEAR(v[6 + i].fog, distance(corners[lineOrder[i]]), 1e-5) << "line vertex " << i;
     for (int i = 12; i < 18; i++)
         EXPECT_EQ(v[i].fog, 0) << "unfogged vertex " << i;
 }
 
-// After a reset the record draws as a fresh one, whatever was left switched on, pushed or pending.
-TEST_F(Renderer, AResetDrawsAsAFreshStart)
+// After a reset the record draws as GL's initial state draws, whatever was left switched on, pushed or
+// pending: the same pixels as Mesa's untouched matrices, colour and line width give, in a plain run.
+TEST_F(Renderer, AResetDrawsAsGlsInitialState)
 {
-    auto draw = [] {
-        glBegin(GL_QUADS);
-        glVertex3f(-0.5f, -0.5f, 0), glVertex3f(0.5f, -0.5f, 0), glVertex3f(0.5f, 0.5f, 0),
-            glVertex3f(-0.5f, 0.5f, 0);
-        glEnd();
-        glBegin(GL_LINES);
-        glVertex3f(-0.9f, 0.1f, 0), glVertex3f(0.9f, 0.3f, 0);
-        glEnd();
-        flushBatches();
+    auto draw = [](const MesaGl &gl) {
+        gl.begin(GL_QUADS);
+        gl.vertex3f(-0.5f, -0.5f, 0), gl.vertex3f(0.5f, -0.4f, 0), gl.vertex3f(0.5f, 0.5f, 0);
+        gl.vertex3f(-0.5f, 0.5f, 0);
+        gl.end();
+        gl.begin(GL_LINES);
+        gl.vertex3f(-0.9f, 0.1f, 0), gl.vertex3f(0.9f, 0.3f, 0);
+        gl.end();
     };
-    draw();
     glEnable(GL_BLEND), glEnable(GL_FOG), glEnable(GL_DEPTH_TEST);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     glColor4f(0.2f, 0.3f, 0.4f, 0.5f);
-    glTexCoord2f(3, 4);
     glLineWidth(5);
+    glTranslatef(0.1f, 0.2f, 0);
+    glPushMatrix();
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glScalef(2, 3, 4);
-    glPopMatrix(), glPopMatrix();
     glBegin(GL_TRIANGLES);
     resetRenderer();
     glViewport(0, 0, side, side); // the initial viewport is the window's, given again as SetUp gives it
-    draw();
+    MesaGl renderer = {};
+    renderer.begin = glBegin;
+    renderer.end = glEnd;
+    renderer.vertex3f = glVertex3f;
+    draw(renderer);
+    flushBatches();
 
-    ASSERT_EQ(hostFlushes.size(), 2u);
-    const Flush &fresh = hostFlushes[0], &again = hostFlushes[1];
-    ASSERT_EQ(again.vertices.size(), fresh.vertices.size());
-    EXPECT_EQ(memcmp(again.vertices.data(), fresh.vertices.data(), sizeof(Vertex) * fresh.vertices.size()),
-              0);
-    ASSERT_EQ(again.runs.size(), fresh.runs.size());
-    EXPECT_EQ(memcmp(again.runs.data(), fresh.runs.data(), sizeof(::Run) * fresh.runs.size()), 0);
+    mesa.clear(GL_COLOR_BUFFER_BIT);
+    drawFlushesWithMesa(mesa);
+    std::vector<uint8_t> got = mesaPixels(mesa, side, side);
+    mesa.clear(GL_COLOR_BUFFER_BIT);
+    mesa.lineWidth(1);
+    mesa.color4f(1, 1, 1, 1);
+    draw(mesa);
+    EXPECT_TRUE(got == mesaPixels(mesa, side, side));
+    ASSERT_EQ(hostFlushes.size(), 1u);
+    ASSERT_EQ(hostFlushes[0].runs.size(), 1u);
+    const DrawState plain = {};
+    EXPECT_EQ(memcmp(&hostFlushes[0].runs[0].state, &plain, sizeof plain), 0);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
