@@ -48,27 +48,23 @@ static Vertex *room(int count)
     return out;
 }
 
-static void emitTriangle(const Vertex &a, const Vertex &b, const Vertex &c)
+// Every primitive reaches the batch as a quad of four vertices, which the WebGL side draws through a fixed
+// index pattern as (v0, v1, v3) and (v1, v2, v3): the split the desktop's frames show where the knot
+// tube's swirled quads are folded. A triangle is the quad (a, b, c, c), whose second half has no area and
+// draws nothing; so quads and lines are uploaded as four vertices, not six.
+static void emitQuad(const Vertex &v0, const Vertex &v1, const Vertex &v2, const Vertex &v3)
 {
-    if (Vertex *out = room(3)) {
-        out[0] = a;
-        out[1] = b;
-        out[2] = c;
+    if (Vertex *out = room(verticesPerQuad)) {
+        out[0] = v0;
+        out[1] = v1;
+        out[2] = v2;
+        out[3] = v3;
     }
 }
 
-// A quad (v0, v1, v2, v3) as the triangles (v0, v1, v3) and (v1, v2, v3): the split the desktop's frames
-// show where the knot tube's swirled quads are folded.
-static void emitQuad(const Vertex &v0, const Vertex &v1, const Vertex &v2, const Vertex &v3)
+static void emitTriangle(const Vertex &a, const Vertex &b, const Vertex &c)
 {
-    if (Vertex *out = room(6)) {
-        out[0] = v0;
-        out[1] = v1;
-        out[2] = v3;
-        out[3] = v1;
-        out[4] = v2;
-        out[5] = v3;
-    }
+    emitQuad(a, b, c, c);
 }
 
 // The part of a line in front of the near plane (z >= -w in clip space) is what the desktop draws of it.

@@ -37,11 +37,15 @@ struct Run {
     int32_t first, count;
 };
 
+// Every primitive is a quad of four vertices, drawn as two triangles of these corners.
+const int32_t verticesPerQuad = 4, indicesPerQuad = 6;
+const int32_t quadCorners[indicesPerQuad] = {0, 1, 3, 1, 2, 3};
+
 // GL's enumerants for the attribute types, so that this header needs no GL header.
 const int32_t layoutFloat = 0x1406, layoutHalfFloat = 0x140b, layoutUnsignedShort = 0x1403;
 
 // What the script reads: the vertex's size and each attribute's location, component count, type and byte
-// offset; then the run's size in words and the word each field starts at.
+// offset; then the run's size in words and the word each field starts at; then the quad's corners.
 // clang-format off
 const int32_t vertexAttributeCount = 5;
 const int32_t rendererLayout[] = {
@@ -59,6 +63,7 @@ const int32_t rendererLayout[] = {
     (int32_t)(offsetof(Run, state.fogDensity) / 4),
     (int32_t)(offsetof(Run, first) / 4),
     (int32_t)(offsetof(Run, count) / 4),
+    quadCorners[0], quadCorners[1], quadCorners[2], quadCorners[3], quadCorners[4], quadCorners[5],
 };
 // clang-format on
 
@@ -69,5 +74,6 @@ static_assert(sizeof(DrawState) == 11 * 4 && sizeof(Run) == 13 * 4, "the run is 
 static_assert(offsetof(DrawState, blendDestination) == offsetof(DrawState, blendSource) + 4, "blend pair");
 static_assert(offsetof(DrawState, fogColour) == offsetof(DrawState, fogDensity) + 12, "fog terms in a row");
 static_assert(offsetof(Vertex, texture) % 2 == 0 && offsetof(Vertex, clip) % 4 == 0, "attributes aligned");
-static_assert(sizeof rendererLayout / sizeof rendererLayout[0] == 1 + vertexAttributeCount * 4 + 8,
+static_assert(sizeof rendererLayout / sizeof rendererLayout[0] ==
+                  1 + vertexAttributeCount * 4 + 8 + indicesPerQuad,
               "the layout's length");

@@ -4,7 +4,9 @@
 // demo's code, the renderer and its WebGL calls) and the draw calls the frame issues, counted from outside
 // the program. With --desktop, glim-capture --bench runs just after on the same machine and both are shown
 // side by side.
-// Usage: node tests/web/bench.js [--fps N] [--to SECONDS] [--desktop] [--json]
+// With --size WxH the page fills a viewport of that size at one device pixel per CSS pixel, its buffer
+// then W by H (supersampled at any size but 640x480); the desktop's bench stays at 640x480.
+// Usage: node tests/web/bench.js [--fps N] [--to SECONDS] [--size WxH] [--desktop] [--json]
 'use strict';
 
 const os = require('os');
@@ -51,16 +53,23 @@ function countDrawCalls() {
     }
 }
 
-async function browserFrames(fps, endFrame) {
+async function browserFrames(fps, endFrame, size) {
     const site = await lib.serve(path.join(lib.webBuild, 'site'));
     const browser = await lib.launch();
     try {
         const page = await browser.newPage();
         await page.evaluateOnNewDocument(countDrawCalls);
-        await page.setViewport({ width: 640, height: 480, deviceScaleFactor: 1 });
-        // A test-interface page that draws only frame 0, then the frames one by one under the bench.
-        await page.goto(site.url + 'index.html?at=0&fps=' + fps);
-        await page.waitForFunction('window.glimFrameDone === true', { timeout: 60000 });
+        await page.setViewport({ width: size[0], height: size[1], deviceScaleFactor: 1 });
+        if (size[0] === 640 && size[1] === 480) {
+            // A test-interface page that draws only frame 0, then the frames one by one under the bench.
+            await page.goto(site.url + 'index.html?at=0&fps=' + fps);
+            await page.waitForFunction('window.glimFrameDone === true', { timeout: 60000 });
+        } else {
+            // The test interface holds its buffer at 640x480: the page as a viewer opens it, not started.
+            await page.goto(site.url + 'index.html');
+            await page.waitForFunction('window.glim && window.glim.module && window.glim.module.glimContext',
+                                       { timeout: 60000 });
+        }
         const renderer = await page.evaluate(function () {
             const gl = document.querySelector('canvas').getContext('webgl2');
             const info = gl.getExtension('WEBGL_debug_renderer_info');
@@ -127,7 +136,9 @@ function desktopBench(fps, toSeconds) {
     const toSeconds = option('--to', 190);
     const endFrame = Math.ceil(toSeconds * fps - 1e-9);
     const load = os.loadavg()[0];
-    const run = await browserFrames(fps, endFrame);
+    const sizeArgument = process.argv.indexOf('--size');
+    const size = sizeArgument >= 0 ? process.argv[sizeArgument + 1].split('x').map(Number) : [640, 480];
+    const run = await browserFrames(fps, endFrame, size);
     const figures = summarise(run.frames);
     const desktop = process.argv.includes('--desktop') ? desktopBench(fps, toSeconds) : null;
     const loadAfter = os.loadavg()[0];
@@ -137,7 +148,7 @@ function desktopBench(fps, toSeconds) {
                                      sections: figures, desktop: desktop }, null, 2));
         return;
     }
-    console.log('web bench: 640x480, ' + fps + ' frames per second, ' + os.cpus().length + ' CPUs, ' +
+    console.log('web bench: ' + size.join('x') + ', ' + fps + ' frames per second, ' + os.cpus().length + ' CPUs, ' +
                 os.cpus()[0].model + ', ' + run.renderer + '; load average ' + load.toFixed(1) + ' before, ' +
                 loadAfter.toFixed(1) + ' after');
     console.log('frame: wall time of one frame (drawn and read back); main: the frame callback on the main ' +

@@ -103,10 +103,12 @@ void drawFlushesWithMesa(const MesaGl &gl)
 {
     gl.begin(GL_TRIANGLES);
     for (const Flush &flush : hostFlushes)
-        for (const Vertex &v : flush.vertices) {
-            gl.color4f(fromHalf(v.colour[0]), fromHalf(v.colour[1]), fromHalf(v.colour[2]),
-                       fromHalf(v.colour[3]));
-            gl.vertex4f(v.clip[0], v.clip[1], v.clip[2], v.clip[3]);
-        }
+        for (size_t quad = 0; quad + verticesPerQuad <= flush.vertices.size(); quad += verticesPerQuad)
+            for (int corner : quadCorners) {
+                const Vertex &v = flush.vertices[quad + corner];
+                gl.color4f(fromHalf(v.colour[0]), fromHalf(v.colour[1]), fromHalf(v.colour[2]),
+                           fromHalf(v.colour[3]));
+                gl.vertex4f(v.clip[0], v.clip[1], v.clip[2], v.clip[3]);
+            }
     gl.end();
 }

@@ -270,10 +270,10 @@ TEST_F(Renderer, BlocksShareARunUntilTheirDrawingDiffers)
         int blendSource, blendDestination, texture, first, count;
     };
     const Expected expected[] = {
-        {0, 0, 0, 0, 6},
-        {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0, 6, 3},
-        {GL_SRC_ALPHA, GL_ONE, 0, 9, 3},
-        {0, 0, mixedTextures, 12, 6},
+        {0, 0, 0, 0, 8},
+        {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0, 8, 4},
+        {GL_SRC_ALPHA, GL_ONE, 0, 12, 4},
+        {0, 0, mixedTextures, 16, 8},
     };
     const std::vector<::Run> &runs = hostFlushes[0].runs;
     ASSERT_EQ(runs.size(), std::size(expected));
@@ -284,8 +284,8 @@ TEST_F(Renderer, BlocksShareARunUntilTheirDrawingDiffers)
         EXPECT_EQ(runs[i].first, expected[i].first) << "run " << i;
         EXPECT_EQ(runs[i].count, expected[i].count) << "run " << i;
     }
-    EXPECT_EQ(hostFlushes[0].vertices[12].texture, 1);
-    EXPECT_EQ(hostFlushes[0].vertices[15].texture, 2);
+    EXPECT_EQ(hostFlushes[0].vertices[16].texture, 1);
+    EXPECT_EQ(hostFlushes[0].vertices[20].texture, 2);
     ASSERT_EQ(hostFlushes[1].runs.size(), 1u);
     EXPECT_EQ(hostClears, 1);
 }
@@ -319,14 +319,14 @@ TEST_F(Renderer, FoggedVerticesCarryTheirEyeDistance)
         return fabsf(z);
     };
     const std::vector<Vertex> &v = hostFlushes.at(0).vertices;
-    ASSERT_EQ(v.size(), 18u);
-    const int quadOrder[6] = {0, 1, 3, 1, 2, 3};
-    for (int i = 0; i < 6; i++)
-        EXPECT_NEAR(v[i].fog, distance(corners[quadOrder[i]]), 1e-5) << "quad vertex " << i;
-    const int lineOrder[6] = {0, 2, 0, 2, 2, 0};
-    for (int i = 0; i < 6; i++)
-        EXPECT_NEAR(v[6 + i].fog, distance(corners[lineOrder[i]]), 1e-5) << "line vertex " << i;
-    for (int i = 12; i < 18; i++)
+    ASSERT_EQ(v.size(), 12u);
+    for (int i = 0; i < 4; i++)
+        EXPECT_NEAR(v[i].fog, distance(corners[i]), 1e-5) << "quad vertex " << i;
+    // The widened line's corners: either side of its first end, then of its second.
+    const int lineEnds[4] = {0, 2, 2, 0};
+    for (int i = 0; i < 4; i++)
+        EXPECT_NEAR(v[4 + i].fog, distance(corners[lineEnds[i]]), 1e-5) << "line vertex " << i;
+    for (int i = 8; i < 12; i++)
         EXPECT_EQ(v[i].fog, 0) << "unfogged vertex " << i;
 }
 
