@@ -51,6 +51,8 @@ mergeInto(LibraryManager.library, {
         // context cannot make it complete.
         makeTarget: function (gl, width, height, withDepth) {
             var target = { framebuffer: gl.createFramebuffer(), texture: gl.createTexture(), depth: null };
+            // On the resolve's own unit: the demo's textures stay bound to theirs.
+            gl.activeTexture(gl.TEXTURE0 + glimFrame.resolveUnit);
             gl.bindTexture(gl.TEXTURE_2D, target.texture);
             gl.texStorage2D(gl.TEXTURE_2D, 1, gl.RGBA8, width, height);
             gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
@@ -58,6 +60,7 @@ mergeInto(LibraryManager.library, {
             gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
             gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
             gl.bindTexture(gl.TEXTURE_2D, null);
+            gl.activeTexture(gl.TEXTURE0);
             gl.bindFramebuffer(gl.FRAMEBUFFER, target.framebuffer);
             gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, target.texture, 0);
             if (withDepth) {
