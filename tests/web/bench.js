@@ -36,9 +36,17 @@ function median(sorted) {
     return n % 2 ? sorted[(n - 1) / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
 }
 
-// Counts every draw call of every WebGL context of the page in window.glimDrawCalls.
+// Counts every draw call of every WebGL context of the page in window.glimDrawCalls, and the bytes its
+// buffer uploads carry in window.glimUploadBytes.
 function countDrawCalls() {
     window.glimDrawCalls = 0;
+    window.glimUploadBytes = 0;
+    const bufferData = window.WebGL2RenderingContext.prototype.bufferData;
+    window.WebGL2RenderingContext.prototype.bufferData = function (target, data, usage, offset, length) {
+        window.glimUploadBytes += length !== undefined ? length * (data.BYTES_PER_ELEMENT || 1)
+                                                       : data.byteLength || 0;
+        return bufferData.apply(this, arguments);
+    };
     for (const type of [window.WebGL2RenderingContext, window.WebGLRenderingContext]) {
         for (const name of ['drawArrays', 'drawElements', 'drawArraysInstanced', 'drawElementsInstanced',
                             'drawRangeElements']) {
@@ -79,14 +87,14 @@ async function browserFrames(fps, endFrame, size) {
             const module = window.glim.module;
             const frames = [];
             for (let n = 1; n < endFrame; n++) {
-                const calls = window.glimDrawCalls;
+                const calls = window.glimDrawCalls, bytes = window.glimUploadBytes;
                 const start = performance.now();
                 module._glimBenchFrame(n, fps);
                 const drawn = performance.now();
                 const frameCalls = window.glimDrawCalls - calls;
                 module._glimFinishFrame();
                 frames.push([Math.trunc(n * 1000 / fps * 0.985), performance.now() - start, drawn - start,
-                             frameCalls]);
+                             frameCalls, window.glimUploadBytes - bytes]);
             }
             return frames;
         }, fps, endFrame);
@@ -110,6 +118,7 @@ function summarise(frames) {
         const wall = list.map(function (f) { return f[1]; }).sort(function (a, b) { return a - b; });
         const main = list.map(function (f) { return f[2]; }).sort(function (a, b) { return a - b; });
         const calls = list.map(function (f) { return f[3]; });
+        const uploads = list.map(function (f) { return f[4]; });
         const n = list.length;
         const total = wall.reduce(function (a, b) { return a + b; }, 0);
         figures.push({ startMs: sectionStarts[s],
@@ -118,7 +127,7 @@ function summarise(frames) {
                        fps: n * 1000 / total, mainMedianMs: median(main),
                        mainMeanMs: main.reduce(function (a, b) { return a + b; }, 0) / n,
                        mainP99Ms: main[Math.max(0, Math.ceil(n * 0.99) - 1)],
-                       drawCallsMax: Math.max(...calls) });
+                       drawCallsMax: Math.max(...calls), uploadMbMax: Math.max(...uploads) / 1e6 });
     });
     return figures;
 }
@@ -152,15 +161,15 @@ function desktopBench(fps, toSeconds) {
                 os.cpus()[0].model + ', ' + run.renderer + '; load average ' + load.toFixed(1) + ' before, ' +
                 loadAfter.toFixed(1) + ' after');
     console.log('frame: wall time of one frame (drawn and read back); main: the frame callback on the main ' +
-                'thread; calls: draw calls in a frame, at most');
-    console.log('section (ms)     frames   median      p99      fps  main med  main p99  calls' +
+                'thread; calls: draw calls in a frame, at most; upload: buffer bytes a frame, at most');
+    console.log('section (ms)     frames   median      p99      fps  main med  main p99  calls  upload MB' +
                 (desktop ? '   desktop median   p99      fps' : ''));
     figures.forEach(function (f, i) {
         const span = f.startMs + '-' + (f.endMs === null ? 'end' : f.endMs);
         let line = span.padEnd(15) + String(f.frames).padStart(8) + f.medianMs.toFixed(2).padStart(9) +
                    f.p99Ms.toFixed(2).padStart(9) + f.fps.toFixed(1).padStart(9) +
                    f.mainMedianMs.toFixed(2).padStart(10) + f.mainP99Ms.toFixed(2).padStart(10) +
-                   String(f.drawCallsMax).padStart(7);
+                   String(f.drawCallsMax).padStart(7) + f.uploadMbMax.toFixed(2).padStart(11);
         if (desktop) {
             const d = desktop.sections[i];
             line += d.medianMs.toFixed(2).padStart(17) + d.p99Ms.toFixed(2).padStart(6) +
