@@ -63,7 +63,8 @@ async function postPassChangesNothing(url, browser) {
     await page.close();
 }
 
-// The frame n drawn after a jump, read back from the canvas in the same task (top row first, RGB).
+// The frame n drawn after a jump, read back from the canvas in the same task (top row first, RGB), in
+// base64: Firefox's content process gives up on a frame's worth of numbers in one answer.
 function drawAndRead(n, fps) {
     const module = window.glim.module, gl = module.glimContext;
     module._glimJump(n, fps);
@@ -71,7 +72,7 @@ function drawAndRead(n, fps) {
     const width = gl.drawingBufferWidth, height = gl.drawingBufferHeight;
     const rgba = new Uint8Array(width * height * 4);
     gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, rgba);
-    const rgb = new Array(width * height * 3);
+    const rgb = new Uint8Array(width * height * 3);
     for (let y = 0; y < height; y++) {
         for (let x = 0; x < width; x++) {
             const from = ((height - 1 - y) * width + x) * 4, to = (y * width + x) * 3;
@@ -80,7 +81,11 @@ function drawAndRead(n, fps) {
             rgb[to + 2] = rgba[from + 2];
         }
     }
-    return { width: width, height: height, rgb: rgb };
+    let text = '';
+    for (let i = 0; i < rgb.length; i += 0x8000) {
+        text += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
+    }
+    return { width: width, height: height, rgb: btoa(text) };
 }
 
 const crcTable = Array.from({ length: 256 }, function (_, n) {
@@ -111,8 +116,7 @@ function pngOf(picture) {
     header[9] = 2;
     const rows = Buffer.alloc((picture.width * 3 + 1) * picture.height);
     for (let y = 0; y < picture.height; y++) {
-        Buffer.from(picture.rgb.slice(y * picture.width * 3, (y + 1) * picture.width * 3))
-            .copy(rows, y * (picture.width * 3 + 1) + 1);
+        picture.rgb.copy(rows, y * (picture.width * 3 + 1) + 1, y * picture.width * 3, (y + 1) * picture.width * 3);
     }
     return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header),
                           chunk('IDAT', zlib.deflateSync(rows)), chunk('IEND', Buffer.alloc(0))]);
@@ -149,7 +153,8 @@ async function largeFrames(url, browser, name, captured) {
     const failures = [];
     for (let i = 0; i < largeSeconds.length; i++) {
         const n = Math.round(largeSeconds[i] * fps);
-        const picture = await page.evaluate(drawAndRead, n, fps);
+        const drawn = await page.evaluate(drawAndRead, n, fps);
+        const picture = { width: drawn.width, height: drawn.height, rgb: Buffer.from(drawn.rgb, 'base64') };
         assert.deepStrictEqual([picture.width, picture.height], [1440, 1080], 'the buffer is the viewport\'s');
         if (process.env.GLIM_WEB_SHOTS) {
             fs.writeFileSync(path.join(process.env.GLIM_WEB_SHOTS, name + '-1440-' + largeSeconds[i] + '.png'),
@@ -174,6 +179,8 @@ if (!captured) {
     console.log('glim-capture has no --size here: the large frames are drawn but not compared');
 }
 lib.runCheckInBrowsers(path.join(lib.webBuild, 'site'), async function (url, browser, name) {
-    await postPassChangesNothing(url, browser);
+    // The large page first: in Firefox a page opened after another was closed could not see its own
+    // window's properties.
     await largeFrames(url, browser, name, captured);
+    await postPassChangesNothing(url, browser);
 });
