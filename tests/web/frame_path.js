@@ -1,7 +1,9 @@
 // The renderer's frame path in Chromium and in Firefox: at 640x480 a post-pass given the frame in a texture
 // shows exactly the pixels the canvas shows without it; at 1440x1080 (the page full screen on a 1080p
 // display) the frame is supersampled, and at five instants it is compared with glim-capture --size
-// 1440x1080 when the host build's capture tool has the option.
+// 1440x1080 when the host build's capture tool has the option. A buffer whose supersampled twice would pass
+// the context's largest texture is drawn at its own size, said on the console (Chromium only: Firefox's
+// window on X is not that large).
 // GLIM_WEB_SHOTS=DIR keeps the large frames there as PNGs.
 'use strict';
 
@@ -174,6 +176,42 @@ async function largeFrames(url, browser, name, captured) {
     assert.deepStrictEqual(failures, [], 'the large frames out of bounds');
 }
 
+// A viewport of half the largest texture side and a little more, 4:3: the frame drawn at its size.
+async function pastTheLimits(url, browser) {
+    const probe = await browser.newPage();
+    await probe.goto(url + 'index.html');
+    const largest = await probe.evaluate(function () {
+        return document.createElement('canvas').getContext('webgl2').getParameter(0x0d33); // MAX_TEXTURE_SIZE
+    });
+    await probe.close();
+    const width = 4 * Math.ceil((largest / 2 + 4) / 4), height = width * 3 / 4;
+    const page = await browser.newPage();
+    await page.setViewport({ width: width, height: height, deviceScaleFactor: 1 });
+    const messages = [];
+    page.on('console', function (message) { messages.push({ type: message.type(), text: message.text() }); });
+    page.on('pageerror', function (error) { messages.push({ type: 'error', text: String(error) }); });
+    await page.goto(url + 'index.html');
+    await page.waitForFunction('window.glim && window.glim.module && window.glim.module.glimContext',
+                               { timeout: 0, polling: 100 });
+    const drawn = await page.evaluate(function (n, fps) {
+        const module = window.glim.module, gl = module.glimContext;
+        module._glimJump(n, fps);
+        module._glimBenchFrame(n, fps);
+        const pixel = new Uint8Array(4);
+        gl.readPixels(gl.drawingBufferWidth >> 1, gl.drawingBufferHeight >> 1, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE,
+                      pixel);
+        return { width: gl.drawingBufferWidth, error: gl.getError(), alpha: pixel[3] };
+    }, 54 * fps, fps);
+    await page.close();
+    console.log('  past the limits (' + width + 'x' + height + ', largest texture ' + largest + '): ' +
+                JSON.stringify(drawn));
+    assert.strictEqual(drawn.width, width, 'the buffer is the viewport\'s');
+    assert.deepStrictEqual([drawn.error, drawn.alpha], [0, 255], 'the frame is drawn, opaque, without error');
+    assert.ok(messages.some(function (m) { return /no supersampled buffer at/.test(m.text); }),
+              'the fallback is said on the console');
+    assert.deepStrictEqual(messages.filter(function (m) { return m.type === 'error'; }), []);
+}
+
 const captured = capturedLarge();
 if (!captured) {
     console.log('glim-capture has no --size here: the large frames are drawn but not compared');
@@ -183,4 +221,7 @@ lib.runCheckInBrowsers(path.join(lib.webBuild, 'site'), async function (url, bro
     // window's properties.
     await largeFrames(url, browser, name, captured);
     await postPassChangesNothing(url, browser);
+    if (name === 'chromium') {
+        await pastTheLimits(url, browser);
+    }
 });
