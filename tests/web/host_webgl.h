@@ -43,5 +43,6 @@ struct MesaGl {
 bool openMesa(int width, int height, MesaGl *gl);
 // The pbuffer's pixels, RGBA row by row from the bottom.
 std::vector<uint8_t> mesaPixels(const MesaGl &gl, int width, int height);
-// The two triangles of each quad of every flush since clearHostLog drawn by Mesa in clip space, in their vertices' colours.
+// The two triangles of each quad of every flush since clearHostLog drawn by Mesa in clip space, in their
+// vertices' colours.
 void drawFlushesWithMesa(const MesaGl &gl);
