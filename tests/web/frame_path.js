@@ -52,10 +52,13 @@ async function postPassChangesNothing(url, browser) {
     await page.waitForFunction('window.glimFrameDone === true', { timeout: 0, polling: 100 });
     const plain = await lib.canvasShot(page);
     await page.evaluate(installCopyingPostPass);
-    await page.evaluate(function (at) { return window.glimDrawUntil(at, true); }, seconds);
+    // Two frames through the post-pass: the second shows whether the renderer's state came back after it.
+    await page.evaluate(function (at, step) {
+        return window.glimDrawUntil(at - step, true).then(function () { return window.glimDrawUntil(at); });
+    }, seconds, 1 / fps);
     const passed = await lib.canvasShot(page);
     const calls = await page.evaluate(function () { return window.glimPostPassCalls; });
-    assert.deepStrictEqual(calls[calls.length - 1], [640, 480, true], 'the post-pass gets the frame');
+    assert.deepStrictEqual(calls.slice(-2), [[640, 480, true], [640, 480, true]], 'the post-pass gets the frames');
     const d = lib.compareFrames(passed, plain);
     console.log('  post-pass at 640x480: mean ' + d.mean.toFixed(4) + ', within 8 ' + (100 * d.within8).toFixed(2) +
                 '%, identical ' + passed.png.equals(plain.png));
