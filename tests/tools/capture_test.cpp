@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <math.h>
 #include <png.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -350,6 +351,106 @@ TEST(Capture, VideoHoldsEveryFrameAndTheSound)
         EXPECT_NE(probe.find("nb_read_frames=15"), std::string::npos) << c.name << ": " << probe;
         EXPECT_NE(probe.find(std::string(c.audio) + "|codec_type=audio"), std::string::npos)
             << c.name << ": " << probe;
+    }
+}
+
+// Area average to toWidth x toHeight: every source pixel weighs by the share of it that a target pixel
+// covers.
+static std::vector<double> shrinkByArea(const std::vector<unsigned char> &rgb, int width, int height,
+                                        int toWidth, int toHeight)
+{
+    auto weights = [](int from, int to, int i, std::vector<std::pair<int, double>> &out) {
+        out.clear();
+        double start = (double)i * from / to, end = (double)(i + 1) * from / to;
+        for (int s = (int)start; s < end && s < from; s++)
+            out.push_back({s, (std::min(end, s + 1.0) - std::max(start, (double)s)) * to / from});
+    };
+    std::vector<double> rows((size_t)toWidth * height * 3), out((size_t)toWidth * toHeight * 3);
+    std::vector<std::pair<int, double>> w;
+    for (int x = 0; x < toWidth; x++) {
+        weights(width, toWidth, x, w);
+        for (int y = 0; y < height; y++)
+            for (auto [s, k] : w)
+                for (int c = 0; c < 3; c++)
+                    rows[((size_t)y * toWidth + x) * 3 + c] += k * rgb[((size_t)y * width + s) * 3 + c];
+    }
+    for (int y = 0; y < toHeight; y++) {
+        weights(height, toHeight, y, w);
+        for (auto [s, k] : w)
+            for (size_t i = 0; i < (size_t)toWidth * 3; i++)
+                out[(size_t)y * toWidth * 3 + i] += k * rows[(size_t)s * toWidth * 3 + i];
+    }
+    return out;
+}
+
+static double meanDifference(const std::vector<double> &a, const std::vector<unsigned char> &b)
+{
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); i++)
+        sum += fabs(a[i] - b[i]);
+    return sum / a.size();
+}
+
+struct Region {
+    double left, top, right, bottom; // shares of the frame's width and height
+};
+
+// The share of outline pixels in a region: the outlines are near black, and the shapes and the brown
+// background around them in the regions looked at are all brighter than this.
+const double outlineLuma = 24;
+
+static double outlineShare(const std::vector<unsigned char> &rgb, int width, int height, Region r)
+{
+    long dark = 0, all = 0;
+    for (int y = (int)(r.top * height); y < (int)(r.bottom * height); y++)
+        for (int x = (int)(r.left * width); x < (int)(r.right * width); x++, all++) {
+            const unsigned char *p = &rgb[((size_t)y * width + x) * 3];
+            dark += 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2] < outlineLuma;
+        }
+    return (double)dark / all;
+}
+
+// At 640 x 480 the frames are the demo's window; larger ones keep the outlines' weight against the picture
+// and smooth the edges. The 2880 x 2160 frame is drawn at 5760 x 4320 with lines 9 pixels wide, as a
+// 4 x 4 supersampling of 1440 x 1080 would be, so shrunk by two it is that frame's reference.
+TEST(Capture, LargerFramesKeepTheOutlinesWeightWithSmoothEdges)
+{
+    struct Moment {
+        const char *from, *to;
+        Region region;
+    } moments[] = {
+        {"54", "54.01", {0.4, 0.6, 0.8, 1.0}},    // the cube grid's wireframe
+        {"65", "65.01", {0.0, 0.15, 0.3, 0.55}},  // the tunnel's outlines over a cube
+        {"74.5", "74.51", {0.5, 0.0, 0.95, 0.4}}, // the tunnel's cubes winding away
+    };
+    struct Size {
+        int width, height;
+    } sizes[] = {{640, 480}, {1440, 1080}, {2880, 2160}};
+    std::string dir = makeTempDir();
+    for (const Moment &m : moments) {
+        std::vector<unsigned char> frames[3];
+        for (int i = 0; i < 3; i++) {
+            std::string size = std::to_string(sizes[i].width) + "x" + std::to_string(sizes[i].height);
+            std::string out = dir + "/" + m.from + "-" + size;
+            ToolRun run =
+                runCapture({"--from", m.from, "--to", m.to, "--size", size, "--data", madeData, out});
+            ASSERT_EQ(run.status, 0) << run.output;
+            int width = 0, height = 0;
+            ASSERT_TRUE(readPng(out + "/" + frameName(0), width, height, frames[i]));
+        }
+        double small = outlineShare(frames[0], 640, 480, m.region);
+        EXPECT_GT(small, 0.01) << m.from << " s: the region holds outlines";
+        for (int i = 1; i < 3; i++) {
+            const Size &s = sizes[i];
+            double ratio = outlineShare(frames[i], s.width, s.height, m.region) / small;
+            EXPECT_GE(ratio, 0.8) << m.from << " s at " << s.width;
+            EXPECT_LE(ratio, 1.25) << m.from << " s at " << s.width;
+            EXPECT_LE(meanDifference(shrinkByArea(frames[i], s.width, s.height, 640, 480), frames[0]), 3.0)
+                << m.from << " s at " << s.width;
+        }
+        // Edges drawn plain, one sample a pixel, stay further off.
+        std::vector<double> reference = shrinkByArea(frames[2], 2880, 2160, 1440, 1080);
+        EXPECT_LE(meanDifference(reference, frames[1]), 1.3) << m.from << " s";
     }
 }
 

@@ -4,7 +4,9 @@
 // demo's code, the renderer and its WebGL calls) and the draw calls the frame issues, counted from outside
 // the program. With --desktop, glim-capture --bench runs just after on the same machine and both are shown
 // side by side.
-// Usage: node tests/web/bench.js [--fps N] [--to SECONDS] [--desktop] [--json]
+// With --size WxH the page fills a viewport of that size at one device pixel per CSS pixel, its buffer
+// then W by H (supersampled at any size but 640x480); the desktop's bench stays at 640x480.
+// Usage: node tests/web/bench.js [--fps N] [--to SECONDS] [--size WxH] [--desktop] [--json]
 'use strict';
 
 const os = require('os');
@@ -34,9 +36,17 @@ function median(sorted) {
     return n % 2 ? sorted[(n - 1) / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
 }
 
-// Counts every draw call of every WebGL context of the page in window.glimDrawCalls.
+// Counts every draw call of every WebGL context of the page in window.glimDrawCalls, and the bytes its
+// buffer uploads carry in window.glimUploadBytes.
 function countDrawCalls() {
     window.glimDrawCalls = 0;
+    window.glimUploadBytes = 0;
+    const bufferData = window.WebGL2RenderingContext.prototype.bufferData;
+    window.WebGL2RenderingContext.prototype.bufferData = function (target, data, usage, offset, length) {
+        window.glimUploadBytes += length !== undefined ? length * (data.BYTES_PER_ELEMENT || 1)
+                                                       : data.byteLength || 0;
+        return bufferData.apply(this, arguments);
+    };
     for (const type of [window.WebGL2RenderingContext, window.WebGLRenderingContext]) {
         for (const name of ['drawArrays', 'drawElements', 'drawArraysInstanced', 'drawElementsInstanced',
                             'drawRangeElements']) {
@@ -51,16 +61,23 @@ function countDrawCalls() {
     }
 }
 
-async function browserFrames(fps, endFrame) {
+async function browserFrames(fps, endFrame, size) {
     const site = await lib.serve(path.join(lib.webBuild, 'site'));
     const browser = await lib.launch();
     try {
         const page = await browser.newPage();
         await page.evaluateOnNewDocument(countDrawCalls);
-        await page.setViewport({ width: 640, height: 480, deviceScaleFactor: 1 });
-        // A test-interface page that draws only frame 0, then the frames one by one under the bench.
-        await page.goto(site.url + 'index.html?at=0&fps=' + fps);
-        await lib.waitForFrameDone(page);
+        await page.setViewport({ width: size[0], height: size[1], deviceScaleFactor: 1 });
+        if (size[0] === 640 && size[1] === 480) {
+            // A test-interface page that draws only frame 0, then the frames one by one under the bench.
+            await page.goto(site.url + 'index.html?at=0&fps=' + fps);
+            await lib.waitForFrameDone(page);
+        } else {
+            // The test interface holds its buffer at 640x480: the page as a viewer opens it, not started.
+            await page.goto(site.url + 'index.html');
+            await lib.waitWhileMoving(page, 'window.glim && window.glim.module && window.glim.module.glimContext',
+                                      'window.glim && window.glim.loaded');
+        }
         const renderer = await page.evaluate(function () {
             const gl = document.querySelector('canvas').getContext('webgl2');
             const info = gl.getExtension('WEBGL_debug_renderer_info');
@@ -70,14 +87,14 @@ async function browserFrames(fps, endFrame) {
             const module = window.glim.module;
             const frames = [];
             for (let n = 1; n < endFrame; n++) {
-                const calls = window.glimDrawCalls;
+                const calls = window.glimDrawCalls, bytes = window.glimUploadBytes;
                 const start = performance.now();
                 module._glimBenchFrame(n, fps);
                 const drawn = performance.now();
                 const frameCalls = window.glimDrawCalls - calls;
                 module._glimFinishFrame();
                 frames.push([Math.trunc(n * 1000 / fps * 0.985), performance.now() - start, drawn - start,
-                             frameCalls]);
+                             frameCalls, window.glimUploadBytes - bytes]);
             }
             return frames;
         }, fps, endFrame);
@@ -101,6 +118,7 @@ function summarise(frames) {
         const wall = list.map(function (f) { return f[1]; }).sort(function (a, b) { return a - b; });
         const main = list.map(function (f) { return f[2]; }).sort(function (a, b) { return a - b; });
         const calls = list.map(function (f) { return f[3]; });
+        const uploads = list.map(function (f) { return f[4]; });
         const n = list.length;
         const total = wall.reduce(function (a, b) { return a + b; }, 0);
         figures.push({ startMs: sectionStarts[s],
@@ -109,7 +127,7 @@ function summarise(frames) {
                        fps: n * 1000 / total, mainMedianMs: median(main),
                        mainMeanMs: main.reduce(function (a, b) { return a + b; }, 0) / n,
                        mainP99Ms: main[Math.max(0, Math.ceil(n * 0.99) - 1)],
-                       drawCallsMax: Math.max(...calls) });
+                       drawCallsMax: Math.max(...calls), uploadMbMax: Math.max(...uploads) / 1e6 });
     });
     return figures;
 }
@@ -127,7 +145,9 @@ function desktopBench(fps, toSeconds) {
     const toSeconds = option('--to', 190);
     const endFrame = Math.ceil(toSeconds * fps - 1e-9);
     const load = os.loadavg()[0];
-    const run = await browserFrames(fps, endFrame);
+    const sizeArgument = process.argv.indexOf('--size');
+    const size = sizeArgument >= 0 ? process.argv[sizeArgument + 1].split('x').map(Number) : [640, 480];
+    const run = await browserFrames(fps, endFrame, size);
     const figures = summarise(run.frames);
     const desktop = process.argv.includes('--desktop') ? desktopBench(fps, toSeconds) : null;
     const loadAfter = os.loadavg()[0];
@@ -137,19 +157,19 @@ function desktopBench(fps, toSeconds) {
                                      sections: figures, desktop: desktop }, null, 2));
         return;
     }
-    console.log('web bench: 640x480, ' + fps + ' frames per second, ' + os.cpus().length + ' CPUs, ' +
+    console.log('web bench: ' + size.join('x') + ', ' + fps + ' frames per second, ' + os.cpus().length + ' CPUs, ' +
                 os.cpus()[0].model + ', ' + run.renderer + '; load average ' + load.toFixed(1) + ' before, ' +
                 loadAfter.toFixed(1) + ' after');
     console.log('frame: wall time of one frame (drawn and read back); main: the frame callback on the main ' +
-                'thread; calls: draw calls in a frame, at most');
-    console.log('section (ms)     frames   median      p99      fps  main med  main p99  calls' +
+                'thread; calls: draw calls in a frame, at most; upload: buffer bytes a frame, at most');
+    console.log('section (ms)     frames   median      p99      fps  main med  main p99  calls  upload MB' +
                 (desktop ? '   desktop median   p99      fps' : ''));
     figures.forEach(function (f, i) {
         const span = f.startMs + '-' + (f.endMs === null ? 'end' : f.endMs);
         let line = span.padEnd(15) + String(f.frames).padStart(8) + f.medianMs.toFixed(2).padStart(9) +
                    f.p99Ms.toFixed(2).padStart(9) + f.fps.toFixed(1).padStart(9) +
                    f.mainMedianMs.toFixed(2).padStart(10) + f.mainP99Ms.toFixed(2).padStart(10) +
-                   String(f.drawCallsMax).padStart(7);
+                   String(f.drawCallsMax).padStart(7) + f.uploadMbMax.toFixed(2).padStart(11);
         if (desktop) {
             const d = desktop.sections[i];
             line += d.medianMs.toFixed(2).padStart(17) + d.p99Ms.toFixed(2).padStart(6) +

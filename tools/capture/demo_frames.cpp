@@ -72,6 +72,14 @@ void startDemoWithoutGl(const std::string &dataDir)
 
 StartupTimes demoStartup;
 
+// At the demo's own size the frames are its window's exactly. At any other size the frame is drawn at
+// twice its width and height with lines as wide as the drawn height / 480, then each 2x2 block averaged:
+// the outlines keep their weight against the picture and their edges are smoothed.
+const int demoWidth = 640, demoHeight = 480;
+const int supersampling = 2;
+static int drawScale = 1;
+static std::vector<unsigned char> drawnPixels;
+
 static double nowMs()
 {
     timespec now;
@@ -81,12 +89,22 @@ static double nowMs()
 
 bool startDemo(const std::string &dataDir, int width, int height)
 {
+    return startDemoDrawnLarger(dataDir, width, height,
+                                width == demoWidth && height == demoHeight ? 1 : supersampling);
+}
+
+bool startDemoDrawnLarger(const std::string &dataDir, int width, int height, int scale)
+{
     double start = nowMs();
     loadImages(dataDir);
     double loaded = nowMs();
-    if (!createOffscreenContext(width, height))
+    drawScale = scale;
+    if (!createOffscreenContext(width * scale, height * scale))
         return false;
-    setFixedGlState(width, height);
+    setFixedGlState(width * scale, height * scale);
+    // The demo never sets the line width, so this one holds for every frame.
+    if (scale > 1)
+        glLineWidth((float)(height * scale) / demoHeight);
     double madeContext = nowMs();
     prepareAssets();
     // The uploads are queued; the figure counts them done.
@@ -102,11 +120,38 @@ void drawFrame(long n, double fps)
     renderTimeline();
 }
 
+// Each scale x scale block of the drawn rows (bottom row first) to one pixel of the frame (top row first),
+// rounded to nearest.
+static void shrinkFlipped(const unsigned char *drawn, int width, int height, int scale, unsigned char *frame)
+{
+    size_t drawnRow = (size_t)width * scale * 3;
+    int count = scale * scale;
+    for (int y = 0; y < height; y++) {
+        const unsigned char *block = drawn + (size_t)(height - 1 - y) * scale * drawnRow;
+        unsigned char *out = frame + (size_t)y * width * 3;
+        for (int x = 0; x < width; x++)
+            for (int c = 0; c < 3; c++) {
+                int sum = 0;
+                for (int dy = 0; dy < scale; dy++)
+                    for (int dx = 0; dx < scale; dx++)
+                        sum += block[dy * drawnRow + (size_t)(x * scale + dx) * 3 + c];
+                out[x * 3 + c] = (unsigned char)((sum + count / 2) / count);
+            }
+    }
+}
+
 void readFrameRgb(int width, int height, std::vector<unsigned char> &pixels)
 {
     size_t rowBytes = (size_t)width * 3;
     pixels.resize(rowBytes * height);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (drawScale > 1) {
+        drawnPixels.resize(pixels.size() * drawScale * drawScale);
+        glReadPixels(0, 0, width * drawScale, height * drawScale, GL_RGB, GL_UNSIGNED_BYTE,
+                     drawnPixels.data());
+        shrinkFlipped(drawnPixels.data(), width, height, drawScale, pixels.data());
+        return;
+    }
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     // OpenGL reads the bottom row first; pictures and videos start at the top.
     std::vector<unsigned char> row(rowBytes);

@@ -10,8 +10,11 @@ std::string defaultDataDir();
 // A message in error when dir lacks one of the six images (the module may be missing: then silence).
 bool checkDataDir(const std::string &dir, std::string &error);
 // Reads the six images from dir, makes a width x height context with the demo's fixed state and
-// prepares every asset; false with a message on standard error when no context can be had.
+// prepares every asset; false with a message on standard error when no context can be had. At any size but
+// 640 x 480 the frames are drawn at twice the size, with lines to match, and shrunk when read back.
 bool startDemo(const std::string &dataDir, int width, int height);
+// The same with the frames drawn at scale times the size (1: as the demo's window draws them).
+bool startDemoDrawnLarger(const std::string &dataDir, int width, int height, int scale);
 // How long the last startDemo took, step by step, in milliseconds of wall time.
 struct StartupTimes {
     double loadMs;    // reading the six images
