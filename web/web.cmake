@@ -67,7 +67,7 @@ set(GLIM_PAGE_SCRIPTS page.js address.js chapters.js clock.js keys.js loading.js
     screen.js test-interface.js timebar.js)
 # A script of the page left out of the list would be missing from the site: the list is checked against web/.
 file(GLOB GLIM_PAGE_SCRIPTS_FOUND CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/web ${CMAKE_SOURCE_DIR}/web/*.js)
-list(REMOVE_ITEM GLIM_PAGE_SCRIPTS_FOUND webgl.js) # the renderer's half in JavaScript, linked into glim.js
+list(REMOVE_ITEM GLIM_PAGE_SCRIPTS_FOUND webgl.js frame.js) # the renderer's half in JavaScript, linked into glim.js
 foreach(script ${GLIM_PAGE_SCRIPTS_FOUND})
     if(NOT script IN_LIST GLIM_PAGE_SCRIPTS)
         message(FATAL_ERROR "web/${script} is not in GLIM_PAGE_SCRIPTS (web/web.cmake): the site would lack it")
