@@ -5,12 +5,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-// A run of vertices drawn with one state, read by the WebGL side as 13 words.
-struct Run {
-    DrawState state;
-    int32_t first, count;
-};
-
 extern "C" {
 void glimWebglDraw(const Vertex *vertices, int vertexCount, const Run *runs, int runCount);
 }
@@ -22,15 +16,34 @@ static Run *runs = nullptr;
 static int runCapacity = 0;
 static int runsUsed = 0;
 
-// Room for count more vertices at the end; the buffer grows by doubling and is kept for later frames.
+const int firstVertexCapacity = 65536;
+const int firstRunCapacity = 256;
+const int largestCapacity = 1 << 26; // 2.5 GB of vertices: beyond what wasm's 4 GB would leave room for
+
+// An array of items grown by doubling to hold needed of them; false, with the array as it was, when the
+// memory cannot be had.
+static bool grow(void **items, int *capacity, int needed, int first, size_t itemSize)
+{
+    if (needed <= *capacity)
+        return true;
+    if (needed > largestCapacity)
+        return false;
+    int larger = *capacity ? *capacity : first;
+    while (larger < needed)
+        larger *= 2;
+    void *moved = realloc(*items, itemSize * (size_t)larger);
+    if (!moved)
+        return false;
+    *items = moved;
+    *capacity = larger;
+    return true;
+}
+
+// The buffers are kept for later frames.
 Vertex *reserveVertices(int count)
 {
-    if (verticesUsed + count > vertexCapacity) {
-        vertexCapacity = vertexCapacity ? vertexCapacity : 65536;
-        while (verticesUsed + count > vertexCapacity)
-            vertexCapacity *= 2;
-        vertices = (Vertex *)realloc(vertices, sizeof(Vertex) * vertexCapacity);
-    }
+    if (!grow((void **)&vertices, &vertexCapacity, verticesUsed + count, firstVertexCapacity, sizeof(Vertex)))
+        return nullptr;
     Vertex *room = vertices + verticesUsed;
     verticesUsed += count;
     return room;
@@ -53,23 +66,35 @@ static bool joins(const DrawState &a, const DrawState &b)
 }
 
 // The vertices from first to the end were drawn in state: they extend the last run when it can take
-// them, or start a run of their own.
-void closeRun(const DrawState &state, int first)
+// them, or start a run of their own; without memory for that run they are dropped.
+bool closeRun(const DrawState &state, int first)
 {
     if (first >= verticesUsed)
-        return;
+        return true;
     Run *last = runsUsed ? &runs[runsUsed - 1] : nullptr;
     if (last && last->first + last->count == first && joins(last->state, state)) {
         if (last->state.texture != state.texture)
             last->state.texture = mixedTextures;
         last->count = verticesUsed - last->first;
-        return;
+        return true;
     }
-    if (runsUsed == runCapacity) {
-        runCapacity = runCapacity ? runCapacity * 2 : 256;
-        runs = (Run *)realloc(runs, sizeof(Run) * runCapacity);
+    if (!grow((void **)&runs, &runCapacity, runsUsed + 1, firstRunCapacity, sizeof(Run))) {
+        verticesUsed = first;
+        return false;
     }
     runs[runsUsed++] = Run{state, first, verticesUsed - first};
+    return true;
+}
+
+const Vertex *batchVertices()
+{
+    return vertices;
+}
+
+const Run *batchRuns(int *count)
+{
+    *count = runsUsed;
+    return runs;
 }
 
 void flushBatches()

@@ -1,13 +1,11 @@
 // The fixed pipeline's matrix stacks: every operation multiplies the current matrix in single precision,
 // the product's terms summed in order, so that the vertices come out as the desktop's GL transforms them.
 #include "matrices.h"
+#include "state.h"
 
 #include <GL/gl.h>
 #include <math.h>
 #include <string.h>
-
-const int modelViewDepth = 32; // GL's minimum
-const int projectionDepth = 2;
 
 // clang-format off
 static const float identity[16] = {
@@ -18,24 +16,17 @@ static const float identity[16] = {
 };
 // clang-format on
 
-static float modelViewStack[modelViewDepth][16];
-static float projectionStack[projectionDepth][16];
-static int modelViewTop = 0;
-static int projectionTop = 0;
-static GLenum matrixMode = GL_MODELVIEW;
-static bool combinedStale = true;
-static float combined[16];
-static bool stacksReady = false;
+static MatrixStack &currentStack()
+{
+    return renderer.matrixMode == GL_PROJECTION ? renderer.projection : renderer.modelView;
+}
 
+// The top of the current stack, about to be changed.
 static float *currentMatrix()
 {
-    if (!stacksReady) {
-        memcpy(modelViewStack[0], identity, sizeof identity);
-        memcpy(projectionStack[0], identity, sizeof identity);
-        stacksReady = true;
-    }
-    combinedStale = true;
-    return matrixMode == GL_PROJECTION ? projectionStack[projectionTop] : modelViewStack[modelViewTop];
+    renderer.combinedStale = true;
+    MatrixStack &stack = currentStack();
+    return stack.matrices[stack.top];
 }
 
 // product = a b, column-major, each term a row of a against a column of b, summed left to right.
@@ -51,25 +42,28 @@ static void multiply(const float *a, const float *b, float *product)
 
 const float *modelView()
 {
-    return stacksReady ? modelViewStack[modelViewTop] : identity;
+    return renderer.modelView.matrices[renderer.modelView.top];
 }
 
 const float *modelViewProjection()
 {
-    if (combinedStale) {
-        if (!stacksReady)
-            currentMatrix();
-        multiply(projectionStack[projectionTop], modelViewStack[modelViewTop], combined);
-        combinedStale = false;
+    if (renderer.combinedStale) {
+        multiply(renderer.projection.matrices[renderer.projection.top], modelView(), renderer.combined);
+        renderer.combinedStale = false;
     }
-    return combined;
+    return renderer.combined;
 }
 
 extern "C" {
 
+// Of GL's three stacks the demo uses two; the texture matrix is not kept.
 void glMatrixMode(GLenum mode)
 {
-    matrixMode = mode;
+    if (mode != GL_MODELVIEW && mode != GL_PROJECTION) {
+        recordError(GL_INVALID_ENUM);
+        return;
+    }
+    renderer.matrixMode = mode;
 }
 
 void glLoadIdentity()
@@ -77,23 +71,27 @@ void glLoadIdentity()
     memcpy(currentMatrix(), identity, sizeof identity);
 }
 
+// A push onto a full stack or a pop of its last matrix changes nothing and says so, as GL does.
 void glPushMatrix()
 {
-    float *top = currentMatrix();
-    if (matrixMode == GL_PROJECTION ? projectionTop + 1 < projectionDepth
-                                    : modelViewTop + 1 < modelViewDepth) {
-        int &depth = matrixMode == GL_PROJECTION ? projectionTop : modelViewTop;
-        depth++;
-        memcpy(currentMatrix(), top, sizeof identity);
+    MatrixStack &stack = currentStack();
+    if (stack.top + 1 == matrixStackDepth) {
+        recordError(GL_STACK_OVERFLOW);
+        return;
     }
+    memcpy(stack.matrices[stack.top + 1], stack.matrices[stack.top], sizeof identity);
+    stack.top++;
 }
 
 void glPopMatrix()
 {
-    currentMatrix();
-    int &depth = matrixMode == GL_PROJECTION ? projectionTop : modelViewTop;
-    if (depth > 0)
-        depth--;
+    MatrixStack &stack = currentStack();
+    if (stack.top == 0) {
+        recordError(GL_STACK_UNDERFLOW);
+        return;
+    }
+    stack.top--;
+    renderer.combinedStale = true;
 }
 
 void glMultMatrixf(const float *m)

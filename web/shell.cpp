@@ -4,6 +4,7 @@
 #include "assets/data_files.h"
 #include "assets/prepare.h"
 #include "batch.h"
+#include "layout.h"
 #include "shell/clock.h"
 #include "shell/frame_times.h"
 #include "shell/gl_state.h"
@@ -16,8 +17,10 @@
 const double wallToDemo = 0.985; // the desktop clock's: demo time runs at 98.5 percent of the time heard
 
 extern "C" {
-void glimWebglStart();
+void glimWebglStart(const int32_t *layout);
 void glimWebglRelease();
+int glimWebglOutput(int width, int height);
+void glimWebglPresent();
 }
 
 EM_JS(double, pageElapsedMs, (), { return Module.glimElapsedMs(); });
@@ -41,6 +44,7 @@ static void drawDemoFrame(int ms)
     renderTimeline();
     makeOpaque();
     flushBatches();
+    glimWebglPresent();
     reportFrame(ms);
 }
 
@@ -61,6 +65,7 @@ EMSCRIPTEN_KEEPALIVE void glimStop()
     emscripten_cancel_main_loop();
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glimWebglPresent();
 }
 
 // Every WebGL object of this program deleted, before a fresh program takes over the page's context.
@@ -77,9 +82,13 @@ EMSCRIPTEN_KEEPALIVE void glimJump(int frame, double fps)
     jumpTimeline(frame, fps);
 }
 
+// Frames of width by height, drawn at the scale the WebGL side chose for them (twice each side when it
+// supersamples), their lines as wide as the frame's height / 480 of the pixels drawn: 1 at 640x480.
 EMSCRIPTEN_KEEPALIVE void glimReshape(int width, int height)
 {
-    glViewport(0, 0, width, height);
+    int scale = glimWebglOutput(width, height);
+    glViewport(0, 0, width * scale, height * scale);
+    glLineWidth((float)(height * scale) / 480.0f);
 }
 
 // Frame n of a run at fps, for the bench, which times it on the main thread and then waits for it with
@@ -110,7 +119,7 @@ EMSCRIPTEN_KEEPALIVE void glimDrawFrames(int first, int last, double fps)
 
 int main()
 {
-    glimWebglStart();
+    glimWebglStart(rendererLayout);
     loadImageFiles();
     setFixedGlState(640, 480);
     prepareAssets();

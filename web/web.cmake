@@ -52,9 +52,9 @@ add_custom_command(OUTPUT ${GLIM_SITE}/music.mp3 ${GLIM_SITE}/music-loop.json ${
 
 # The fixed-function calls are the web build's own (web/*.cpp), drawn through WebGL 2 by web/webgl.js on
 # the context the page gives; the vertex buffer grows with the heaviest frame.
-set(GLIM_WEB_RENDERER web/shell.cpp web/matrices.cpp web/glu.cpp web/pipeline.cpp web/immediate.cpp
-    web/batch.cpp)
-set(GLIM_WEB_LINK ${GLIM_WEB_OPTIMIZE} --js-library ${CMAKE_SOURCE_DIR}/web/webgl.js -sALLOW_MEMORY_GROWTH=1
+set(GLIM_WEB_RENDERER web/shell.cpp web/state.cpp web/matrices.cpp web/glu.cpp web/pipeline.cpp
+    web/immediate.cpp web/batch.cpp)
+set(GLIM_WEB_LINK ${GLIM_WEB_OPTIMIZE} "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/webgl.js" "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/frame.js" -sALLOW_MEMORY_GROWTH=1
     -sMODULARIZE=1 -sEXPORT_NAME=createGlim -sENVIRONMENT=web
     -sEXPORTED_FUNCTIONS=_main,_glimStart,_glimStop,_glimRelease,_glimJump,_glimReshape,_glimDrawFrames,_glimBenchFrame,_glimFinishFrame
     --preload-file ${GLIM_WEB_DATA}/images/data@data)
@@ -68,7 +68,8 @@ foreach(variant glim glim-faults)
     set_target_properties(${variant} PROPERTIES OUTPUT_NAME glim SUFFIX ".js")
     target_link_options(${variant} PRIVATE ${GLIM_WEB_LINK})
     add_dependencies(${variant} glim-web-data)
-    set_property(TARGET ${variant} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/webgl.js)
+    set_property(TARGET ${variant} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/webgl.js
+                 ${CMAKE_SOURCE_DIR}/web/frame.js)
 endforeach()
 set_target_properties(glim PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${GLIM_SITE})
 set_target_properties(glim-faults PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${GLIM_FAULT_SITE} EXCLUDE_FROM_ALL ON)

@@ -1,16 +1,15 @@
-// The WebGL 2 side of the page's renderer: the one shader program of the fixed pipeline, the vertex buffer
+// The WebGL 2 side of the page's renderer: the shader programs of the fixed pipeline, the vertex buffer
 // and the textures, made on the context the page hands over (Module.glimContext) and deleted again by
 // glimWebglRelease. Each flush uploads the frame's vertices from wasm memory once and draws its runs, setting
-// only the state that changes from run to run.
+// only the state that changes from run to run. The frame goes to the canvas, or through the frame path
+// (frame.js's part of this object, below) when it is supersampled or a post-pass is set.
 mergeInto(LibraryManager.library, {
+    $glimGl__deps: ['$glimFrame'],
     $glimGl: {
         context: null, programs: [], vertexArray: null, buffer: null, textures: {}, applied: {},
-        // The vertex: clip position 4 floats, colour 4 half floats, texture coordinate 2 floats, fog 1 float,
-        // texture (0 none, else its unit plus 1) 1 unsigned short and 2 bytes unused.
-        vertexBytes: 40,
-        // The run: blend source and destination, depth test, texture (0 none, -1 mixed, else its unit
-        // plus 1), fog mode, 6 fog floats, first, count.
-        runWords: 13,
+        // The vertex's and the run's layout, as the wasm side hands it over (web/layout.h): the vertex's
+        // size in bytes and the run's in words, and the word each of the run's fields starts at.
+        vertexBytes: 0, runWords: 0, runAt: null,
         textureUnits: 16,
 
         vertexShader: [
@@ -135,31 +134,39 @@ mergeInto(LibraryManager.library, {
             gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
             gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
             gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
-            glimGl.applied = { blend: 'off', depthTest: 0, program: -1 };
+            // What the runs last set; the program is unknown after anything else has drawn on the context.
+            glimGl.applied = { blendSource: 0, blendDestination: 0, depthTest: 0, program: -1 };
         },
 
-        bindForDrawing: function (gl) {
-            glimGl.applied.program = -1;
-            gl.bindVertexArray(glimGl.vertexArray);
-            gl.bindBuffer(gl.ARRAY_BUFFER, glimGl.buffer);
+        // After the frame's last passes, which draw with programs, state and texture units of their own
+        // (the post-pass may set anything): the renderer's state and its textures' units set again.
+        restore: function (gl) {
+            glimGl.reset(gl);
+            Object.keys(glimGl.textures).forEach(function (unit) {
+                gl.activeTexture(gl.TEXTURE0 + Number(unit));
+                gl.bindTexture(gl.TEXTURE_2D, glimGl.textures[unit]);
+            });
+            gl.activeTexture(gl.TEXTURE0);
         },
 
+        // The blend pair compared as numbers: no string is made per run.
         applyRun: function (gl, words, floats, r) {
-            var applied = glimGl.applied;
-            var source = words[r], destination = words[r + 1];
-            var blend = source === 0 && destination === 0 ? 'off' : source + ',' + destination;
-            if (blend !== applied.blend) {
-                if (blend === 'off') {
+            var applied = glimGl.applied, at = glimGl.runAt;
+            var source = words[r + at.blend], destination = words[r + at.blend + 1];
+            if (source !== applied.blendSource || destination !== applied.blendDestination) {
+                var wasOff = applied.blendSource === 0 && applied.blendDestination === 0;
+                if (source === 0 && destination === 0) {
                     gl.disable(gl.BLEND);
                 } else {
-                    if (applied.blend === 'off') {
+                    if (wasOff) {
                         gl.enable(gl.BLEND);
                     }
                     gl.blendFunc(source, destination);
                 }
-                applied.blend = blend;
+                applied.blendSource = source;
+                applied.blendDestination = destination;
             }
-            var depthTest = words[r + 2];
+            var depthTest = words[r + at.depthTest];
             if (depthTest !== applied.depthTest) {
                 if (depthTest) {
                     gl.enable(gl.DEPTH_TEST);
@@ -168,7 +175,7 @@ mergeInto(LibraryManager.library, {
                 }
                 applied.depthTest = depthTest;
             }
-            var texture = words[r + 3];
+            var texture = words[r + at.texture];
             var kind = texture === 0 ? 0 : texture > 0 ? 1 : 2;
             var program = glimGl.programs[kind];
             if (kind !== applied.program) {
@@ -180,26 +187,28 @@ mergeInto(LibraryManager.library, {
                 program.unit = texture - 1;
             }
             // The fog the program was last given, compared in place: no garbage made per run.
-            var fogMode = glimGl.fogModes[words[r + 4]] || 0;
-            var given = program.fog;
+            var fogMode = glimGl.fogModes[words[r + at.fogMode]] || 0;
+            var given = program.fog, terms = r + at.fogTerms;
             var same = given[0] === fogMode;
-            for (var f = 1; same && fogMode !== 0 && f < 7; f++) {
-                same = given[f] === floats[r + 4 + f];
+            for (var f = 0; same && fogMode !== 0 && f < 6; f++) {
+                same = given[1 + f] === floats[terms + f];
             }
             if (!same) {
                 gl.uniform1i(program.uniforms.fogMode, fogMode);
                 given[0] = fogMode;
                 if (fogMode !== 0) {
-                    gl.uniform3f(program.uniforms.fogTerms, floats[r + 5], floats[r + 6], floats[r + 7]);
-                    gl.uniform3f(program.uniforms.fogColour, floats[r + 8], floats[r + 9], floats[r + 10]);
-                    given.set(floats.subarray(r + 5, r + 11), 1);
+                    gl.uniform3f(program.uniforms.fogTerms, floats[terms], floats[terms + 1], floats[terms + 2]);
+                    gl.uniform3f(program.uniforms.fogColour, floats[terms + 3], floats[terms + 4],
+                                 floats[terms + 5]);
+                    given.set(floats.subarray(terms, terms + 6), 1);
                 }
             }
         },
     },
 
+    // layout: the words of web/layout.h's rendererLayout.
     glimWebglStart__deps: ['$glimGl'],
-    glimWebglStart: function () {
+    glimWebglStart: function (layout) {
         var gl = Module['glimContext'];
         if (!gl || typeof gl.bindVertexArray !== 'function') {
             throw new Error('the page gives the program no WebGL 2 context');
@@ -210,20 +219,23 @@ mergeInto(LibraryManager.library, {
         glimGl.vertexArray = gl.createVertexArray();
         gl.bindVertexArray(glimGl.vertexArray);
         gl.bindBuffer(gl.ARRAY_BUFFER, glimGl.buffer);
-        var stride = glimGl.vertexBytes;
-        gl.enableVertexAttribArray(0);
-        gl.vertexAttribPointer(0, 4, gl.FLOAT, false, stride, 0);
-        gl.enableVertexAttribArray(1);
-        gl.vertexAttribPointer(1, 4, gl.HALF_FLOAT, false, stride, 16);
-        gl.enableVertexAttribArray(2);
-        gl.vertexAttribPointer(2, 2, gl.FLOAT, false, stride, 24);
-        gl.enableVertexAttribArray(3);
-        gl.vertexAttribPointer(3, 1, gl.FLOAT, false, stride, 32);
-        gl.enableVertexAttribArray(4);
-        gl.vertexAttribPointer(4, 1, gl.UNSIGNED_SHORT, false, stride, 36);
+        var words = HEAP32, w = layout >> 2, attributes = 5;
+        var stride = glimGl.vertexBytes = words[w++];
+        for (var a = 0; a < attributes; a++, w += 4) {
+            gl.enableVertexAttribArray(words[w]);
+            gl.vertexAttribPointer(words[w], words[w + 1], words[w + 2], false, stride, words[w + 3]);
+        }
+        glimGl.runWords = words[w];
+        glimGl.runAt = { blend: words[w + 1], depthTest: words[w + 2], texture: words[w + 3],
+                         fogMode: words[w + 4], fogTerms: words[w + 5], first: words[w + 6],
+                         count: words[w + 7] };
         gl.bindVertexArray(null);
         glimGl.textures = {};
         glimGl.reset(gl);
+        Module['glimSetPostPass'] = function (postPass) {
+            glimFrame.postPass = postPass || null;
+            glimFrame.configure(gl, glimFrame.width, glimFrame.height);
+        };
     },
 
     glimWebglRelease__deps: ['$glimGl'],
@@ -240,6 +252,7 @@ mergeInto(LibraryManager.library, {
             gl.bindTexture(gl.TEXTURE_2D, null);
         }
         gl.activeTexture(gl.TEXTURE0);
+        glimFrame.release(gl);
         Object.keys(glimGl.textures).forEach(function (id) { gl.deleteTexture(glimGl.textures[id]); });
         gl.deleteVertexArray(glimGl.vertexArray);
         gl.deleteBuffer(glimGl.buffer);
@@ -247,26 +260,30 @@ mergeInto(LibraryManager.library, {
         glimGl.textures = {};
         glimGl.programs = [];
         glimGl.context = glimGl.vertexArray = glimGl.buffer = null;
+        delete Module['glimSetPostPass'];
     },
 
     glimWebglDraw__deps: ['$glimGl'],
     glimWebglDraw: function (vertices, vertexCount, runs, runCount) {
         var gl = glimGl.context;
-        glimGl.bindForDrawing(gl);
+        glimFrame.bindTarget(gl);
+        gl.bindVertexArray(glimGl.vertexArray);
+        gl.bindBuffer(gl.ARRAY_BUFFER, glimGl.buffer);
         // Fresh storage for every flush: the draws of the last frame may still read the old, and
         // overwriting it in place makes ANGLE break its render pass to copy.
         gl.bufferData(gl.ARRAY_BUFFER, HEAPU8, gl.STREAM_DRAW, vertices, vertexCount * glimGl.vertexBytes);
-        var words = HEAP32, floats = HEAPF32;
+        var words = HEAP32, floats = HEAPF32, at = glimGl.runAt;
         for (var i = 0; i < runCount; i++) {
             var r = (runs >> 2) + i * glimGl.runWords;
             glimGl.applyRun(gl, words, floats, r);
-            gl.drawArrays(gl.TRIANGLES, words[r + 11], words[r + 12]);
+            gl.drawArrays(gl.TRIANGLES, words[r + at.first], words[r + at.count]);
         }
     },
 
     glimWebglClear__deps: ['$glimGl'],
     glimWebglClear: function (colour, depth, red, green, blue, alpha) {
         var gl = glimGl.context;
+        glimFrame.bindTarget(gl);
         gl.clearColor(red, green, blue, alpha);
         gl.clear((colour ? gl.COLOR_BUFFER_BIT : 0) | (depth ? gl.DEPTH_BUFFER_BIT : 0));
     },
@@ -278,6 +295,7 @@ mergeInto(LibraryManager.library, {
 
     glimWebglViewport__deps: ['$glimGl'],
     glimWebglViewport: function (x, y, width, height) {
+        glimFrame.viewport = [x, y, width, height];
         glimGl.context.viewport(x, y, width, height);
     },
 

@@ -1,0 +1,71 @@
+// The page renderer's whole GL state in one record: the pipeline's switches and parameters, the current
+// vertex attributes, the matrix stacks and the primitive being assembled. Every GL call reads and writes
+// this record alone; resetRenderer gives it GL's initial values.
+#pragma once
+
+#include "layout.h"
+
+const int textureIdCount = 64;   // the catalogue's ids are 18 to 33; 0 is the default texture
+const int textureUnitCount = 16; // WebGL 2's minimum for the fragment shader: the catalogue has 15 images
+const int matrixStackDepth = 32; // Mesa's depth for the modelview and the projection stack alike
+
+// What the renderer knows of one texture name. GL's default minifying filter needs mipmaps, so a
+// texture is complete only once a filter without them is set; its unit is given with its first image.
+struct TextureSlot {
+    bool hasImage, filterSet, mipmapped;
+    int unit;
+};
+
+struct MatrixStack {
+    float matrices[matrixStackDepth][16];
+    int top;
+};
+
+struct RendererState {
+    // The pipeline: enables, blend function, textures, fog, clear colour, viewport and line width.
+    bool blending, depthTesting, texturing, fogging;
+    uint32_t blendSource, blendDestination;
+    uint32_t boundTexture;
+    TextureSlot textures[textureIdCount];
+    int unitsGiven;
+    uint32_t fogMode;
+    float fogDensity, fogStart, fogEnd, fogColour[4];
+    float clearColour[4];
+    int viewport[4];
+    float lineWidth;
+    // The first error since glGetError last answered, as GL keeps it.
+    uint32_t error;
+
+    // The current vertex attributes; the colour as the half floats the vertices carry.
+    uint16_t colour[4];
+    bool colourOpaque;
+    float texCoord[2];
+
+    // The matrix stacks, and their product, recomputed only after either has changed.
+    MatrixStack modelView, projection;
+    uint32_t matrixMode;
+    float combined[16];
+    bool combinedStale;
+
+    // The primitive block between glBegin and glEnd: its mode (noBlock outside one), the first vertex it
+    // gathered into the batch, whether all its vertices are opaque, its texture, the vertices given so
+    // far, the block's first vertex (of a fan, polygon or loop) and the latest ones still needed.
+    uint32_t blockMode;
+    int blockFirst;
+    bool blockOpaque;
+    int blockTexture;
+    int blockVertices;
+    Vertex blockStart;
+    Vertex corners[4];
+};
+
+const uint32_t noBlock = 0xffffffffu;
+
+extern RendererState renderer;
+
+// GL's initial state, for a fresh context; the gathered vertices stay for the next flush.
+void resetRenderer();
+// The first error is kept until it is read, as GL keeps it.
+void recordError(uint32_t error);
+// GL clamps colours and fog colours to [0, 1] before they are used.
+float clamped(float value);
