@@ -54,17 +54,19 @@ add_custom_command(OUTPUT ${GLIM_SITE}/music.mp3 ${GLIM_SITE}/music-loop.json ${
 # the context the page gives; the vertex buffer grows with the heaviest frame.
 set(GLIM_WEB_RENDERER web/shell.cpp web/state.cpp web/matrices.cpp web/glu.cpp web/pipeline.cpp
     web/immediate.cpp web/batch.cpp)
+# The flash limiter's control, the capture tool's own, called by the page's pass (web/flash.js).
+set(GLIM_WEB_FLASH web/flash.cpp tools/flash/flash_limit.cpp tools/flash/flash_reading.cpp)
 set(GLIM_WEB_LINK ${GLIM_WEB_OPTIMIZE} "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/webgl.js" "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/frame.js" -sALLOW_MEMORY_GROWTH=1
     -sMODULARIZE=1 -sEXPORT_NAME=createGlim -sENVIRONMENT=web
-    -sEXPORTED_FUNCTIONS=_main,_glimStart,_glimStop,_glimRelease,_glimJump,_glimReshape,_glimDrawFrames,_glimBenchFrame,_glimFinishFrame
+    -sEXPORTED_FUNCTIONS=_main,_glimStart,_glimStop,_glimRelease,_glimJump,_glimReshape,_glimDrawFrames,_glimBenchFrame,_glimFinishFrame,_glimFlashBlocks,_glimFlashStart,_glimFlashLimit
     --preload-file ${GLIM_WEB_DATA}/images/data@data)
 
 # The site, and beside it for the tests a copy whose program carries the faults; only site/ is served.
 set(GLIM_FAULT_SITE ${CMAKE_BINARY_DIR}/fault-site)
 set(GLIM_PAGE_FILES ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/page.js)
 foreach(variant glim glim-faults)
-    add_executable(${variant} ${GLIM_WEB_RENDERER})
-    target_include_directories(${variant} PRIVATE tools/capture)
+    add_executable(${variant} ${GLIM_WEB_RENDERER} ${GLIM_WEB_FLASH})
+    target_include_directories(${variant} PRIVATE tools/capture tools/flash)
     set_target_properties(${variant} PROPERTIES OUTPUT_NAME glim SUFFIX ".js")
     target_link_options(${variant} PRIVATE ${GLIM_WEB_LINK})
     add_dependencies(${variant} glim-web-data)

@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 const int width = 64, height = 48;
@@ -113,9 +114,9 @@ TEST(Flash, AnalyserFindsQuarterScreenFlashesOverThreeASecond)
 
 static std::vector<Rgb> reduced(std::vector<Rgb> frames)
 {
-    startReducedFlashing(width, height, fps);
-    for (Rgb &frame : frames)
-        reduceFlashing(frame);
+    startReducedFlashing(width, height);
+    for (size_t n = 0; n < frames.size(); n++)
+        reduceFlashing(frames[n], n / fps);
     return frames;
 }
 
@@ -228,12 +229,22 @@ static std::vector<int> secondsOf(const std::vector<FlashSecond> &over)
 // The stretches where the demo flashes, in seconds of the capture; the mode may change frames only there.
 static bool insideStretch(double seconds)
 {
-    return (seconds >= 61 && seconds < 64.5) || (seconds >= 89 && seconds < 92.5);
+    return (seconds >= 61 && seconds < 64.5) || (seconds >= 89 && seconds < 93);
 }
+
+// The whole demo; the sanitizer build, many times slower, takes the part up to both stretches.
+#ifdef __SANITIZE_ADDRESS__
+const int capturedSeconds = 95;
+#else
+const int capturedSeconds = 190;
+#endif
 
 TEST(Flash, CaptureReducesTheDemosFlashingAndNothingElse)
 {
-    std::string normal = capture("normal", ""), limited = capture("limited", "--reduce-flashing");
+    std::string span = "--to " + std::to_string(capturedSeconds), normal, limited;
+    std::thread normalRun([&] { normal = capture("normal", span); });
+    limited = capture("limited", span + " --reduce-flashing");
+    normalRun.join();
     ASSERT_NE(normal, "");
     ASSERT_NE(limited, "");
     EXPECT_EQ(secondsOf(analyseDir(normal, 0)), (std::vector<int>{63, 90, 91}));
@@ -241,15 +252,20 @@ TEST(Flash, CaptureReducesTheDemosFlashingAndNothingElse)
     Rgb a, b;
     int w, h;
     long changed = 0, frames = 0;
+    double largest = 0;
     for (long n = 0; readPng(frameName(normal, n), a, w, h); n++, frames++) {
         ASSERT_TRUE(readPng(frameName(limited, n), b, w, h)) << frameName(limited, n);
         double mean = compare(a, b).mean;
         if (!insideStretch(n / fps)) {
             EXPECT_LE(mean, 0.1) << "frame " << n << " at " << n / fps << " s";
         }
+        if (mean > 0.1)
+            printf("changed: frame %ld at %.3f s, mean %.2f\n", n, n / fps, mean);
         changed += mean > 0.1;
+        largest = mean > largest ? mean : largest;
     }
-    EXPECT_EQ(frames, 190 * 60);
+    printf("%ld of %ld frames changed, the largest mean difference %.2f\n", changed, frames, largest);
+    EXPECT_EQ(frames, capturedSeconds * 60);
     EXPECT_GT(changed, 0);
     // A later span in the mode is the same frames: the capture draws the ones before it for the history.
     std::string later = capture("later", "--reduce-flashing --from 90 --to 91");

@@ -74,13 +74,13 @@ static bool renderFrames(const CaptureOptions &options, long firstFrame, long en
     long drawnFrom = options.reduceFlashing ? 0 : firstFrame;
     jumpTimeline(drawnFrom, options.fps);
     if (options.reduceFlashing)
-        startReducedFlashing(options.width, options.height, options.fps);
+        startReducedFlashing(options.width, options.height);
     startProgress("frames", endFrame - drawnFrom);
     for (long n = drawnFrom; n < endFrame; n++) {
         drawFrame(n, options.fps);
         readFrameRgb(options.width, options.height, rgb);
         if (options.reduceFlashing)
-            reduceFlashing(rgb);
+            reduceFlashing(rgb, frameDemoTime(n, options.fps) / 1000.0);
         if (n >= firstFrame && !write(n - firstFrame, rgb))
             return false;
         stepProgress();

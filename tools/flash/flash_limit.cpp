@@ -20,38 +20,39 @@ const float holdMargin = 0.005f;
 // Rounds of scaling before the blocks of windows still swinging are held outright.
 const int scalingRounds = 16;
 const int windowSide = windowCells * blocksPerCell;
+// A frame this much later than the last, or earlier, follows a jump: its history starts afresh.
+const double jumpSeconds = 1;
 
 static int frameWidth, frameHeight;
-static long spanFrames;
-static long frameIndex;
+static bool started;
+static double lastSeconds;
 static float shownBlocks[blockCount];
 static double blockPixels[blockCount];
 static SwingTracker windowSwings[windowCount];
-static long swingFrames[windowCount][allowedSwings]; // the latest swings' frames, oldest first
+static double swingTimes[windowCount][allowedSwings]; // the latest swings' times, oldest first
 
-void startFlashLimit(int width, int height, double fps)
+void startFlashLimit(int width, int height)
 {
     frameWidth = width;
     frameHeight = height;
-    spanFrames = lround(limitSpanSeconds * fps);
-    frameIndex = 0;
+    started = false;
     for (int by = 0; by < flashBlocks; by++)
         for (int bx = 0; bx < flashBlocks; bx++)
             blockPixels[by * flashBlocks + bx] = (double)(blockStart(bx + 1, width) - blockStart(bx, width)) *
                                                  (blockStart(by + 1, height) - blockStart(by, height));
 }
 
-static void recordSwing(int w)
+static void recordSwing(int w, double seconds)
 {
-    memmove(swingFrames[w], swingFrames[w] + 1, sizeof(long) * (allowedSwings - 1));
-    swingFrames[w][allowedSwings - 1] = frameIndex;
+    memmove(swingTimes[w], swingTimes[w] + 1, sizeof(double) * (allowedSwings - 1));
+    swingTimes[w][allowedSwings - 1] = seconds;
 }
 
 // Whether another swing now would be one more than the span allows.
-static bool isFull(int w)
+static bool isFull(int w, double seconds)
 {
-    long oldest = swingFrames[w][0];
-    return oldest >= 0 && frameIndex - oldest < spanFrames;
+    double oldest = swingTimes[w][0];
+    return oldest >= 0 && seconds - oldest < limitSpanSeconds;
 }
 
 // The range the window's mean may take without completing a swing, widened to hold the mean it has.
@@ -142,20 +143,22 @@ static bool holdBackSwings(const bool *full, const float *change, float *shares,
     return held;
 }
 
-void limitFlashes(const float *blockMeans, float *blockShares)
+void limitFlashes(const float *blockMeans, double seconds, float *blockShares)
 {
     for (int b = 0; b < blockCount; b++)
         blockShares[b] = 1;
-    if (frameIndex == 0) {
+    bool jumped = seconds < lastSeconds || seconds - lastSeconds > jumpSeconds;
+    lastSeconds = seconds;
+    if (!started || jumped) {
+        started = true;
         memcpy(shownBlocks, blockMeans, sizeof shownBlocks);
         float windows[windowCount];
         measureWindows(shownBlocks, frameWidth, frameHeight, windows);
         for (int w = 0; w < windowCount; w++) {
             windowSwings[w] = startSwings(windows[w]);
-            for (long &frame : swingFrames[w])
-                frame = -1;
+            for (double &time : swingTimes[w])
+                time = -1;
         }
-        frameIndex++;
         return;
     }
     float change[blockCount];
@@ -163,7 +166,7 @@ void limitFlashes(const float *blockMeans, float *blockShares)
         change[b] = blockMeans[b] - shownBlocks[b];
     bool full[windowCount];
     for (int w = 0; w < windowCount; w++)
-        full[w] = isFull(w);
+        full[w] = isFull(w, seconds);
     bool held = true;
     for (int round = 0; round < scalingRounds && held; round++)
         held = holdBackSwings(full, change, blockShares, false);
@@ -178,6 +181,5 @@ void limitFlashes(const float *blockMeans, float *blockShares)
     measureWindows(shownBlocks, frameWidth, frameHeight, windows);
     for (int w = 0; w < windowCount; w++)
         if (stepSwings(windowSwings[w], windows[w], limitSwingSize, limitDarkerSide))
-            recordSwing(w);
-    frameIndex++;
+            recordSwing(w, seconds);
 }

@@ -11,12 +11,12 @@
 static int frameWidth, frameHeight;
 static std::vector<float> shownLinear; // the last frame shown, linear RGB
 
-void startReducedFlashing(int width, int height, double fps)
+void startReducedFlashing(int width, int height)
 {
     frameWidth = width;
     frameHeight = height;
     shownLinear.assign((size_t)width * height * 3, 0);
-    startFlashLimit(width, height, fps);
+    startFlashLimit(width, height);
 }
 
 static void blockPosition(int pixel, int size, int &first, int &second, float &weight)
@@ -40,11 +40,11 @@ float pixelShare(const float *blockShares, int x, int y, int width, int height)
     return upper + (lower - upper) * fy;
 }
 
-void reduceFlashing(std::vector<unsigned char> &rgb)
+void reduceFlashing(std::vector<unsigned char> &rgb, double seconds)
 {
     float means[blockCount], shares[blockCount];
     measureBlocks(rgb.data(), frameWidth, frameHeight, means);
-    limitFlashes(means, shares);
+    limitFlashes(means, seconds, shares);
     for (int y = 0; y < frameHeight; y++)
         for (int x = 0; x < frameWidth; x++) {
             size_t i = ((size_t)y * frameWidth + x) * 3;
