@@ -15,7 +15,7 @@
 // side, a longer span, and a held mean kept a little short of the swing.
 const float limitSwingSize = swingSize - 0.01f;
 const float limitDarkerSide = darkerSideBelow + 0.01f;
-const double limitSpanSeconds = 1.25;
+const double limitSpanSeconds = 1.05;
 const float holdMargin = 0.005f;
 // Rounds of scaling before the blocks of windows still swinging are held outright.
 const int scalingRounds = 16;

@@ -9,13 +9,18 @@
 #include <math.h>
 
 static int frameWidth, frameHeight;
-static std::vector<float> shownLinear; // the last frame shown, linear RGB
+// The last frame shown: its bytes while it was a frame as drawn (most frames), else its linear RGB.
+static std::vector<unsigned char> shownBytes;
+static std::vector<float> shownLinear;
+static bool shownAsBytes;
 
 void startReducedFlashing(int width, int height)
 {
     frameWidth = width;
     frameHeight = height;
     shownLinear.assign((size_t)width * height * 3, 0);
+    shownBytes.assign(shownLinear.size(), 0);
+    shownAsBytes = true;
     startFlashLimit(width, height);
 }
 
@@ -45,6 +50,18 @@ void reduceFlashing(std::vector<unsigned char> &rgb, double seconds)
     float means[blockCount], shares[blockCount];
     measureBlocks(rgb.data(), frameWidth, frameHeight, means);
     limitFlashes(means, seconds, shares);
+    bool whole = true;
+    for (float share : shares)
+        whole = whole && share >= 1;
+    if (whole) {
+        shownBytes = rgb;
+        shownAsBytes = true;
+        return;
+    }
+    if (shownAsBytes)
+        for (size_t i = 0; i < shownBytes.size(); i++)
+            shownLinear[i] = decodeSrgb(shownBytes[i]);
+    shownAsBytes = false;
     for (int y = 0; y < frameHeight; y++)
         for (int x = 0; x < frameWidth; x++) {
             size_t i = ((size_t)y * frameWidth + x) * 3;
