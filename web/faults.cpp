@@ -1,7 +1,8 @@
-// Test-only: the three faults of the fault build, chosen by the page's query (?fault=fog|glow|texture).
+// Test-only: the faults of the fault build, chosen by the page's query (?fault=fog|glow|texture|abort).
 #include "faults.h"
 
 #include <emscripten.h>
+#include <stdlib.h>
 #include <string.h>
 
 #undef glEnable
@@ -25,6 +26,9 @@ static bool faultIs(const char *name)
 
 void faultyEnable(GLenum capability)
 {
+    // The program stops on an error of its own as it sets up its GL state, after its module has resolved.
+    if (faultIs("abort"))
+        abort();
     if (capability == GL_FOG && faultIs("fog"))
         return;
     glEnable(capability);

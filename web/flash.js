@@ -2,8 +2,8 @@
 // glim-capture --reduce-flashing does. Each frame it measures the mean relative luminance of 16 x 16
 // blocks on the GPU, hands them to the limiter's control in the program (the capture tool's own C++),
 // and mixes the frame into the picture last shown by each block's share, in linear light, before it is
-// drawn onto the canvas. Where every share is 1 the canvas shows the frame itself.
-'use strict';
+// drawn onto the canvas. Where every share is 1 the canvas shows the frame itself. The mode follows
+// session.reduceFlashing.
 
 function createFlashLimiter(module) {
     const blocks = 16;
@@ -273,7 +273,38 @@ function createFlashLimiter(module) {
             size = [0, 0];
             module.glimSetPostPass(on ? postPass : null);
         },
-        get on() { return on; },
-        floatState: floatState,
+        // The limiter's objects deleted from the context, which stays.
+        release: function () {
+            states.concat([lastFrame, rows, measured]).forEach(deleteTarget);
+            [sharesTexture, tableTexture].forEach(function (texture) { gl.deleteTexture(texture); });
+            if (programs) {
+                Object.keys(programs).forEach(function (name) { gl.deleteProgram(programs[name].program); });
+            }
+            programs = measured = rows = lastFrame = sharesTexture = tableTexture = null;
+            states = [];
+        },
+        module: module,
     };
+}
+
+// Puts the session's program under the limiter as session.reduceFlashing asks, from its first frame on,
+// and keeps it so on every animation frame (the switch may change it at any time). Called for each new
+// program: the one before it has released its renderer, and the limiter's objects go with it.
+export function followReduceFlashing(session) {
+    const before = session.flashLimiter;
+    if (before && before.module !== session.module) {
+        before.release();
+    }
+    const limiter = session.flashLimiter = createFlashLimiter(session.module);
+    limiter.set(!!session.reduceFlashing);
+    if (!before) {
+        const keep = function () {
+            const present = session.flashLimiter;
+            if (present && present.module === session.module) {
+                present.set(!!session.reduceFlashing);
+            }
+            requestAnimationFrame(keep);
+        };
+        requestAnimationFrame(keep);
+    }
 }

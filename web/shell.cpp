@@ -82,6 +82,12 @@ EMSCRIPTEN_KEEPALIVE void glimJump(int frame, double fps)
     jumpTimeline(frame, fps);
 }
 
+// The page places the scenes and the moments of its address in the time heard by the same factor.
+EMSCRIPTEN_KEEPALIVE double glimWallToDemo()
+{
+    return wallToDemo;
+}
+
 // Frames of width by height, drawn at the scale the WebGL side chose for them (twice each side when it
 // supersamples), their lines as wide as the frame's height / 480 of the pixels drawn: 1 at 640x480.
 EMSCRIPTEN_KEEPALIVE void glimReshape(int width, int height)

@@ -20,7 +20,7 @@ list(REMOVE_ITEM GLIM_SOURCES ${CMAKE_SOURCE_DIR}/src/main.cpp ${CMAKE_SOURCE_DI
 add_library(glimcore STATIC ${GLIM_SOURCES})
 target_include_directories(glimcore PUBLIC src)
 
-# The same code with three faults that the browser tests must catch, switched on by the page's query.
+# The same code with faults that the browser tests must catch, switched on by the page's query.
 add_library(glimcorefaults STATIC EXCLUDE_FROM_ALL ${GLIM_SOURCES})
 target_include_directories(glimcorefaults PUBLIC src)
 target_compile_options(glimcorefaults PRIVATE -include ${CMAKE_SOURCE_DIR}/web/faults.h)
@@ -58,12 +58,27 @@ set(GLIM_WEB_RENDERER web/shell.cpp web/state.cpp web/matrices.cpp web/glu.cpp w
 set(GLIM_WEB_FLASH web/flash.cpp tools/flash/flash_limit.cpp tools/flash/flash_reading.cpp)
 set(GLIM_WEB_LINK ${GLIM_WEB_OPTIMIZE} "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/webgl.js" "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/frame.js" -sALLOW_MEMORY_GROWTH=1
     -sMODULARIZE=1 -sEXPORT_NAME=createGlim -sENVIRONMENT=web
-    -sEXPORTED_FUNCTIONS=_main,_glimStart,_glimStop,_glimRelease,_glimJump,_glimReshape,_glimDrawFrames,_glimBenchFrame,_glimFinishFrame,_glimFlashBlocks,_glimFlashStart,_glimFlashLimit
+    -sEXPORTED_FUNCTIONS=_main,_glimStart,_glimStop,_glimRelease,_glimJump,_glimReshape,_glimWallToDemo,_glimDrawFrames,_glimBenchFrame,_glimFinishFrame,_glimFlashBlocks,_glimFlashStart,_glimFlashLimit
     --preload-file ${GLIM_WEB_DATA}/images/data@data)
 
 # The site, and beside it for the tests a copy whose program carries the faults; only site/ is served.
 set(GLIM_FAULT_SITE ${CMAKE_BINARY_DIR}/fault-site)
-set(GLIM_PAGE_FILES ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/page.js)
+# The page's script: page.js, the module the page loads, imports the others (the test interface only
+# with ?at).
+set(GLIM_PAGE_SCRIPTS page.js address.js chapters.js clock.js flash.js keys.js loading.js music.js program.js
+    run.js screen.js test-interface.js timebar.js)
+# A script of the page left out of the list would be missing from the site: the list is checked against web/.
+file(GLOB GLIM_PAGE_SCRIPTS_FOUND CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/web ${CMAKE_SOURCE_DIR}/web/*.js)
+# The renderer's halves in JavaScript, linked into glim.js.
+list(REMOVE_ITEM GLIM_PAGE_SCRIPTS_FOUND webgl.js frame.js)
+foreach(script ${GLIM_PAGE_SCRIPTS_FOUND})
+    if(NOT script IN_LIST GLIM_PAGE_SCRIPTS)
+        message(FATAL_ERROR "web/${script} is not in GLIM_PAGE_SCRIPTS (web/web.cmake): the site would lack it")
+    endif()
+endforeach()
+list(TRANSFORM GLIM_PAGE_SCRIPTS PREPEND ${CMAKE_SOURCE_DIR}/web/ OUTPUT_VARIABLE GLIM_PAGE_SCRIPT_FILES)
+set(GLIM_PAGE_FILES ${CMAKE_SOURCE_DIR}/web/index.html ${GLIM_PAGE_SCRIPT_FILES})
+list(TRANSFORM GLIM_PAGE_SCRIPTS PREPEND ${GLIM_SITE}/ OUTPUT_VARIABLE GLIM_SITE_SCRIPTS)
 foreach(variant glim glim-faults)
     add_executable(${variant} ${GLIM_WEB_RENDERER} ${GLIM_WEB_FLASH})
     target_include_directories(${variant} PRIVATE tools/capture tools/flash)
@@ -79,7 +94,7 @@ target_link_libraries(glim PRIVATE glimcore)
 target_link_libraries(glim-faults PRIVATE glimcorefaults)
 target_sources(glim-faults PRIVATE web/faults.cpp)
 
-add_custom_command(OUTPUT ${GLIM_SITE}/index.html ${GLIM_SITE}/page.js ${GLIM_FAULT_SITE}/index.html
+add_custom_command(OUTPUT ${GLIM_SITE}/index.html ${GLIM_SITE_SCRIPTS} ${GLIM_FAULT_SITE}/index.html
     COMMAND ${CMAKE_COMMAND} -E copy ${GLIM_PAGE_FILES} ${GLIM_SITE}/
     COMMAND ${CMAKE_COMMAND} -E make_directory ${GLIM_FAULT_SITE}
     COMMAND ${CMAKE_COMMAND} -E copy ${GLIM_PAGE_FILES} ${GLIM_FAULT_SITE}/

@@ -1,0 +1,140 @@
+// The files the demo needs: fetched with their progress shown, each checked against the site's manifest
+// (its size always, its SHA-256 where the browser can compute it), and a download that stalls said so.
+import { hideMessage, holdMessage, showProgress } from './screen.js';
+
+export const programFiles = ['glim.js', 'glim.wasm', 'glim.data'];
+export const musicFiles = ['music.mp3', 'music-loop.json'];
+
+const stallMs = 20000; // a download with no new byte for this long is said to have stalled
+const stallCheckMs = 1000;
+
+let manifest = null;
+let activeDownloads = 0;
+let lastProgressAt = performance.now();
+let stalled = false;
+const loadedBytes = {};
+
+function noteProgress(session, name, bytes) {
+    loadedBytes[name] = bytes;
+    lastProgressAt = performance.now();
+    if (stalled) {
+        stalled = false;
+        hideMessage('download');
+    }
+    let loaded = 0;
+    for (const file in loadedBytes) {
+        loaded += loadedBytes[file];
+    }
+    session.loaded = loaded;
+    showProgress(session);
+}
+
+// A watch on the downloads: twenty seconds without a byte is said, and taken back when bytes come again.
+// It ends once the program and the music are in.
+export function watchForStalls(session) {
+    const watch = setInterval(function () {
+        const waiting = activeDownloads > 0;
+        if (!session.failed && waiting && performance.now() - lastProgressAt > stallMs && !stalled) {
+            stalled = true;
+            holdMessage('Nothing has arrived for 20 seconds: the connection may be down or very slow. The ' +
+                        'page goes on when data comes again; reloading it starts over.', 'download');
+        }
+        if (!waiting && session.musicState !== 'loading' && session.canStart) {
+            clearInterval(watch);
+        }
+    }, stallCheckMs);
+}
+
+function hex(buffer) {
+    return Array.from(new Uint8Array(buffer), function (b) { return b.toString(16).padStart(2, '0'); })
+        .join('');
+}
+
+// The file as bytes, or an Error whose message says in words what is wrong with it.
+export async function fetchChecked(session, name) {
+    activeDownloads++;
+    try {
+        return await fetchAndCheck(session, name);
+    } finally {
+        activeDownloads--;
+    }
+}
+
+async function fetchAndCheck(session, name) {
+    const entry = manifest.files[name];
+    if (!entry) {
+        throw new Error('The file ' + name + ' is not in the site\'s manifest: the site is incomplete.');
+    }
+    let response;
+    try {
+        response = await fetch(name);
+    } catch (error) {
+        throw new Error('The file ' + name + ' could not be downloaded (' + error.message + ').');
+    }
+    if (!response.ok) {
+        throw new Error('The file ' + name + ' is missing from the site (the server answers ' +
+                        response.status + ' ' + response.statusText + ').');
+    }
+    const bytes = new Uint8Array(entry.size);
+    let got = 0;
+    const reader = response.body.getReader();
+    for (;;) {
+        let part;
+        try {
+            part = await reader.read();
+        } catch (error) {
+            throw new Error('The download of ' + name + ' broke off after ' + got + ' of its ' + entry.size +
+                            ' bytes.');
+        }
+        if (part.done) {
+            break;
+        }
+        if (got + part.value.length > entry.size) {
+            throw new Error('The file ' + name + ' is damaged: it is longer than the ' + entry.size +
+                            ' bytes the site\'s manifest gives.');
+        }
+        bytes.set(part.value, got);
+        got += part.value.length;
+        noteProgress(session, name, got);
+    }
+    if (got !== entry.size) {
+        throw new Error('The file ' + name + ' is damaged: it has ' + got + ' of its ' + entry.size +
+                        ' bytes.');
+    }
+    // Only secure contexts (https, localhost, 127.0.0.1) have the digest; elsewhere the size is the whole
+    // check.
+    if (window.crypto && crypto.subtle) {
+        const digest = hex(await crypto.subtle.digest('SHA-256', bytes));
+        if (digest !== entry.sha256) {
+            throw new Error('The file ' + name + ' is damaged: its content differs from what the site\'s ' +
+                            'manifest gives.');
+        }
+    }
+    return bytes.buffer;
+}
+
+// The manifest, and from it the bytes the start screen counts: the program's, and the music's unless
+// the test interface draws without sound.
+export async function fetchManifest(session) {
+    let response;
+    try {
+        response = await fetch('manifest.json', { cache: 'no-cache' });
+    } catch (error) {
+        throw new Error('The site could not be reached (' + error.message + ').');
+    }
+    if (!response.ok) {
+        throw new Error('The file manifest.json is missing from the site (the server answers ' +
+                        response.status + ' ' + response.statusText + ').');
+    }
+    try {
+        manifest = await response.json();
+    } catch (error) {
+        throw new Error('The file manifest.json is damaged: it is not the list the page reads.');
+    }
+    const wanted = session.address.test ? programFiles : programFiles.concat(musicFiles);
+    session.total = 0;
+    for (const name of wanted) {
+        session.total += manifest.files[name] ? manifest.files[name].size : 0;
+    }
+    showProgress(session);
+}

@@ -1,0 +1,124 @@
+// The demo's program: its script run from the checked bytes, a fresh instance for every run on the
+// page's one WebGL 2 context, and the picture's box (4:3 in any window, the drawing buffer at the
+// device's pixels; the test interface's buffer the size its address gives).
+import { elapsedMs } from './clock.js';
+import { followReduceFlashing } from './flash.js';
+import { fetchChecked, programFiles } from './loading.js';
+import { fail } from './screen.js';
+
+const canvas = document.getElementById('canvas');
+const aspect = 4 / 3;
+
+const program = { wasm: null, data: null };
+
+// One WebGL 2 context for the page's life. The cube tree glows by the frame's alpha, so it has one; a
+// frame held by the test interface must outlive the compositor's use of it, or the page may go blank.
+export function makeContext(session) {
+    session.context = canvas.getContext('webgl2', { alpha: true, depth: true, stencil: false,
+                                                    antialias: false,
+                                                    preserveDrawingBuffer: session.address.test });
+    return session.context;
+}
+
+export function drawingBufferSize(session) {
+    return { width: session.context.drawingBufferWidth, height: session.context.drawingBufferHeight };
+}
+
+export function sizeCanvas(session) {
+    const address = session.address;
+    let width, height, bufferWidth, bufferHeight;
+    if (address.test) {
+        // One buffer pixel to a CSS pixel, at the size the test address gives.
+        width = bufferWidth = address.width;
+        height = bufferHeight = address.height;
+    } else {
+        width = Math.min(window.innerWidth, window.innerHeight * aspect);
+        height = width / aspect;
+        const ratio = window.devicePixelRatio || 1;
+        bufferWidth = Math.max(1, Math.round(width * ratio));
+        bufferHeight = Math.max(1, Math.round(height * ratio));
+    }
+    canvas.style.width = width + 'px';
+    canvas.style.height = height + 'px';
+    canvas.style.left = Math.max(0, (window.innerWidth - width) / 2) + 'px';
+    canvas.style.top = Math.max(0, (window.innerHeight - height) / 2) + 'px';
+    if (canvas.width !== bufferWidth || canvas.height !== bufferHeight) {
+        canvas.width = bufferWidth;
+        canvas.height = bufferHeight;
+    }
+    if (session.module) {
+        session.module._glimReshape(bufferWidth, bufferHeight);
+    }
+}
+
+function runScript(bytes) {
+    return new Promise(function (resolve, reject) {
+        const tag = document.createElement('script');
+        tag.src = URL.createObjectURL(new Blob([bytes], { type: 'text/javascript' }));
+        tag.onload = function () {
+            URL.revokeObjectURL(tag.src);
+            resolve();
+        };
+        tag.onerror = function () { reject(new Error('The program file glim.js could not be run.')); };
+        document.head.appendChild(tag);
+    });
+}
+
+export async function loadProgramFiles(session) {
+    const [script, wasm, data] = await Promise.all(programFiles.map(function (name) {
+        return fetchChecked(session, name);
+    }));
+    program.wasm = wasm;
+    program.data = data;
+    await runScript(script);
+    if (!window.createGlim) {
+        throw new Error('The program file glim.js is not the demo\'s program.');
+    }
+}
+
+function firstLine(error) {
+    return String(error && error.message || error).split('\n')[0];
+}
+
+// The program stopped on an error of its own, at its start or in a run: said on the start screen, and
+// the run, if one is on, told to stop its music.
+function programAborted(session, what) {
+    console.error('The program aborted: ' + firstLine(what));
+    fail(session, 'The demo\'s program stopped on an error of its own, so the demo cannot go on. Reloading ' +
+                  'the page starts it again.');
+    session.events.dispatchEvent(new Event('abort'));
+}
+
+// A fresh program for every run, on the page's one context: the demo's state starts where it starts on
+// the desktop, in a new process, and the program before it deletes its WebGL objects first.
+export function makeProgram(session) {
+    if (session.module) {
+        session.module._glimRelease();
+        session.module = null;
+    }
+    return new Promise(function (resolve, reject) {
+        const settings = {
+            glimContext: session.context,
+            wasmBinary: program.wasm,
+            // The data files were downloaded and checked with the rest; each instance gets its own copy.
+            getPreloadedPackage: function () { return program.data.slice(0); },
+            print: function (text) { console.log(text); },
+            printErr: function (text) { console.error(text); },
+            onAbort: function (what) { programAborted(session, what); },
+            glimElapsedMs: function () { return elapsedMs(session); },
+            glimFrameDrawn: function (ms) { session.lastFrameMs = ms; },
+            glimReady: function () { resolve(); },
+        };
+        window.createGlim(settings).then(function (module) {
+            session.module = module;
+            // Demo time runs slower than the time heard, by the program's own factor.
+            session.wallToDemo = module._glimWallToDemo();
+        }, function (error) {
+            reject(new Error('The program could not start in this browser (' + firstLine(error) + ').'));
+        });
+    }).then(function () {
+        session.lastFrameMs = -1;
+        sizeCanvas(session);
+        followReduceFlashing(session);
+    });
+}

@@ -1,0 +1,106 @@
+// The page's words: the start screen (what is loading, what to do, a failure that ends the page's hopes)
+// and the short messages over the picture.
+
+const notice = document.getElementById('notice');
+const noticeText = document.getElementById('notice-text');
+const progress = document.getElementById('progress');
+const progressFill = document.getElementById('progress-fill');
+const hints = document.getElementById('hints');
+const message = document.getElementById('message');
+
+const messageMs = 6000;
+const endHints = 'space: full screen \u00b7 #t=SECONDS in the address starts at that second';
+
+// What the message over the picture says, by what each part is about ('download', 'music', 'moment'),
+// in the order said: the music joining takes back its own word, not the address's.
+const messageParts = new Map();
+
+export function say(text) {
+    noticeText.textContent = text;
+}
+
+export function showNotice(shown) {
+    notice.hidden = !shown;
+}
+
+export function showProgressBar(shown) {
+    progress.hidden = !shown;
+}
+
+// A problem that ends the page's hopes: said on the start screen, which stays. The first one is the
+// cause; what fails after it only follows from it. Nothing can start, so no key is offered.
+export function fail(session, text) {
+    if (session.failed) {
+        console.error(text);
+        return;
+    }
+    session.failed = true;
+    session.canStart = false;
+    progress.hidden = true;
+    hints.hidden = true;
+    say(text);
+    notice.hidden = false;
+    notice.style.cursor = 'default';
+    console.error(text);
+}
+
+// The start screen after a run: another can start, from the beginning or from an address's moment.
+export function sayEnded() {
+    say('The demo has ended. Click or press a key to start it again.');
+    hints.textContent = endHints;
+    notice.hidden = false;
+}
+
+function showMessageParts() {
+    message.textContent = Array.from(messageParts.values(), function (part) { return part.text; }).join(' ');
+    message.hidden = messageParts.size === 0;
+}
+
+// A message about something, in place of what was said about it before, for a few seconds.
+export function showMessage(text, about) {
+    hideMessage(about);
+    const timer = setTimeout(function () { hideMessage(about); }, messageMs);
+    messageParts.set(about, { text: text, timer: timer });
+    showMessageParts();
+}
+
+// A message that stays until it is taken back (a stalled download, until data comes again).
+export function holdMessage(text, about) {
+    hideMessage(about);
+    messageParts.set(about, { text: text, timer: 0 });
+    showMessageParts();
+}
+
+export function hideMessage(about) {
+    const part = messageParts.get(about);
+    if (part) {
+        clearTimeout(part.timer);
+        messageParts.delete(about);
+        showMessageParts();
+    }
+}
+
+function megabytes(bytes) {
+    return (bytes / 1e6).toFixed(1);
+}
+
+// The start screen while files arrive: how much has come, and whether a run can start yet.
+export function showProgress(session) {
+    if (session.failed || session.total === 0) {
+        return;
+    }
+    progressFill.style.width = Math.min(100, 100 * session.loaded / session.total).toFixed(1) + '%';
+    const amount = megabytes(session.loaded) + ' of ' + megabytes(session.total) + ' MB';
+    if (!session.canStart) {
+        say('Loading: ' + amount + '.' +
+            (session.startWanted ? ' The demo starts as soon as the program has loaded.' : ''));
+    } else if (!session.running && !session.ended) {
+        let music = '';
+        if (session.musicDecoding) {
+            music = ' The page is decoding the music; it joins in step as soon as it is ready.';
+        } else if (session.musicState === 'loading') {
+            music = ' The music is still loading (' + amount + ' in all); it joins in step when it arrives.';
+        }
+        say('Click or press a key to start.' + music);
+    }
+}
