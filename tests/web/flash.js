@@ -15,7 +15,7 @@ const lib = require('./lib');
 const fps = 60;
 const width = 640, height = 480;
 const stretches = [[60, 66], [88, 94]]; // seconds of wall time: the fog column, the cube tree's glow
-const inside = [62.5, 63, 90.5, 91.2];
+const inside = [62.85, 63.2, 90.9, 91.65]; // where the mode holds the capture's frames back
 const away = [30, 50, 75, 120];
 
 // glim-capture --reduce-flashing at each instant inside, at the page's size (each capture draws from 0).
