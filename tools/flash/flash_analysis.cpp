@@ -9,7 +9,6 @@
 
 #include <math.h>
 #include <stdint.h>
-#include <stdlib.h>
 
 // A swing is an edge moving in when a pixel this near held nearly the same luminance one frame before.
 const int edgeReach = 3;
