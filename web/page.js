@@ -21,7 +21,8 @@ const viewed = ['module', 'audio', 'source', 'startTime', 'lastFrameMs', 'runnin
 function makeSession(address) {
     return {
         address: address,
-        reduceFlashing: address.reduceFlashing, // the picture's flashes held back, when a limiter reads it
+        reduceFlashing: address.reduceFlashing, // the picture's flashes held back (flash.js follows it)
+        flashLimiter: null, // the limiter over the present program's frames
         events: new EventTarget(), // what a run does: 'move', 'start', 'end'; the program's 'abort'
         context: null, // the page's one WebGL 2 context
         module: null, // the program of the present run, or the one waiting for the next

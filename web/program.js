@@ -2,6 +2,7 @@
 // page's one WebGL 2 context, and the picture's box (4:3 in any window, the drawing buffer at the
 // device's pixels; the test interface's buffer the size its address gives).
 import { elapsedMs } from './clock.js';
+import { followReduceFlashing } from './flash.js';
 import { fetchChecked, programFiles } from './loading.js';
 import { fail } from './screen.js';
 
@@ -118,5 +119,6 @@ export function makeProgram(session) {
     }).then(function () {
         session.lastFrameMs = -1;
         sizeCanvas(session);
+        followReduceFlashing(session);
     });
 }

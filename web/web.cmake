@@ -54,20 +54,23 @@ add_custom_command(OUTPUT ${GLIM_SITE}/music.mp3 ${GLIM_SITE}/music-loop.json ${
 # the context the page gives; the vertex buffer grows with the heaviest frame.
 set(GLIM_WEB_RENDERER web/shell.cpp web/state.cpp web/matrices.cpp web/glu.cpp web/pipeline.cpp
     web/immediate.cpp web/batch.cpp)
+# The flash limiter's control, the capture tool's own, called by the page's pass (web/flash.js).
+set(GLIM_WEB_FLASH web/flash.cpp tools/flash/flash_limit.cpp tools/flash/flash_reading.cpp)
 set(GLIM_WEB_LINK ${GLIM_WEB_OPTIMIZE} "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/webgl.js" "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/frame.js" -sALLOW_MEMORY_GROWTH=1
     -sMODULARIZE=1 -sEXPORT_NAME=createGlim -sENVIRONMENT=web
-    -sEXPORTED_FUNCTIONS=_main,_glimStart,_glimStop,_glimRelease,_glimJump,_glimReshape,_glimWallToDemo,_glimDrawFrames,_glimBenchFrame,_glimFinishFrame
+    -sEXPORTED_FUNCTIONS=_main,_glimStart,_glimStop,_glimRelease,_glimJump,_glimReshape,_glimWallToDemo,_glimDrawFrames,_glimBenchFrame,_glimFinishFrame,_glimFlashBlocks,_glimFlashStart,_glimFlashLimit
     --preload-file ${GLIM_WEB_DATA}/images/data@data)
 
 # The site, and beside it for the tests a copy whose program carries the faults; only site/ is served.
 set(GLIM_FAULT_SITE ${CMAKE_BINARY_DIR}/fault-site)
 # The page's script: page.js, the module the page loads, imports the others (the test interface only
 # with ?at).
-set(GLIM_PAGE_SCRIPTS page.js address.js chapters.js clock.js keys.js loading.js music.js program.js run.js
-    screen.js test-interface.js timebar.js)
+set(GLIM_PAGE_SCRIPTS page.js address.js chapters.js clock.js flash.js keys.js loading.js music.js program.js
+    run.js screen.js test-interface.js timebar.js)
 # A script of the page left out of the list would be missing from the site: the list is checked against web/.
 file(GLOB GLIM_PAGE_SCRIPTS_FOUND CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/web ${CMAKE_SOURCE_DIR}/web/*.js)
-list(REMOVE_ITEM GLIM_PAGE_SCRIPTS_FOUND webgl.js frame.js) # the renderer's half in JavaScript, linked into glim.js
+# The renderer's halves in JavaScript, linked into glim.js.
+list(REMOVE_ITEM GLIM_PAGE_SCRIPTS_FOUND webgl.js frame.js)
 foreach(script ${GLIM_PAGE_SCRIPTS_FOUND})
     if(NOT script IN_LIST GLIM_PAGE_SCRIPTS)
         message(FATAL_ERROR "web/${script} is not in GLIM_PAGE_SCRIPTS (web/web.cmake): the site would lack it")
@@ -77,8 +80,8 @@ list(TRANSFORM GLIM_PAGE_SCRIPTS PREPEND ${CMAKE_SOURCE_DIR}/web/ OUTPUT_VARIABL
 set(GLIM_PAGE_FILES ${CMAKE_SOURCE_DIR}/web/index.html ${GLIM_PAGE_SCRIPT_FILES})
 list(TRANSFORM GLIM_PAGE_SCRIPTS PREPEND ${GLIM_SITE}/ OUTPUT_VARIABLE GLIM_SITE_SCRIPTS)
 foreach(variant glim glim-faults)
-    add_executable(${variant} ${GLIM_WEB_RENDERER})
-    target_include_directories(${variant} PRIVATE tools/capture)
+    add_executable(${variant} ${GLIM_WEB_RENDERER} ${GLIM_WEB_FLASH})
+    target_include_directories(${variant} PRIVATE tools/capture tools/flash)
     set_target_properties(${variant} PROPERTIES OUTPUT_NAME glim SUFFIX ".js")
     target_link_options(${variant} PRIVATE ${GLIM_WEB_LINK})
     add_dependencies(${variant} glim-web-data)

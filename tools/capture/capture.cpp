@@ -8,6 +8,7 @@
 #include "options.h"
 #include "png_file.h"
 #include "progress.h"
+#include "reduce_flashing.h"
 #include "shell/frame_times.h"
 #include "stills.h"
 #include "timeline/jump.h"
@@ -64,17 +65,23 @@ static bool makeDirectory(const std::string &dir)
 }
 
 // The frames before the first written one are not drawn: the jump sets the state they would have left
-// (the tunnel and the billboard fields carry it from frame to frame).
+// (the tunnel and the billboard fields carry it from frame to frame). With the flashing reduced they
+// are drawn from the demo's start, since the limiter holds back what the frames before would show.
 template <typename Write>
 static bool renderFrames(const CaptureOptions &options, long firstFrame, long endFrame, Write write)
 {
     std::vector<unsigned char> rgb;
-    jumpTimeline(firstFrame, options.fps);
-    startProgress("frames", endFrame - firstFrame);
-    for (long n = firstFrame; n < endFrame; n++) {
+    long drawnFrom = options.reduceFlashing ? 0 : firstFrame;
+    jumpTimeline(drawnFrom, options.fps);
+    if (options.reduceFlashing)
+        startReducedFlashing(options.width, options.height);
+    startProgress("frames", endFrame - drawnFrom);
+    for (long n = drawnFrom; n < endFrame; n++) {
         drawFrame(n, options.fps);
         readFrameRgb(options.width, options.height, rgb);
-        if (!write(n - firstFrame, rgb))
+        if (options.reduceFlashing)
+            reduceFlashing(rgb, frameDemoTime(n, options.fps) / 1000.0);
+        if (n >= firstFrame && !write(n - firstFrame, rgb))
             return false;
         stepProgress();
     }

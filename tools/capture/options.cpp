@@ -21,7 +21,9 @@ const char *const usageText =
     "                 their state is set)\n"
     "  --to S         the capture ends before this second (default 190)\n"
     "  --size WxH     frame size (default 640x480)\n"
-    "  --rate HZ      music mixing frequency, 22050 to 48000 (default 22050, as the demo mixes)\n";
+    "  --rate HZ      music mixing frequency, 22050 to 48000 (default 22050, as the demo mixes)\n"
+    "  --reduce-flashing  frames or video with the flashing limited to three flashes a second (the\n"
+    "                 frames before --from are drawn too, for the limiter's history)\n";
 
 const double maxSeconds = 3600; // an hour of frames is far past the last window
 const int maxSide = 8192;
@@ -82,6 +84,10 @@ bool parseOptions(int argc, char **argv, CaptureOptions &options, std::string &e
             options.full = true;
             continue;
         }
+        if (arg == "--reduce-flashing") {
+            options.reduceFlashing = true;
+            continue;
+        }
         if (arg.size() < 2 || arg[0] != '-') {
             if (!options.output.empty() || golden || sheet || icons) {
                 error = "more than one output given: " + options.output + " and " + arg;
@@ -133,6 +139,10 @@ bool parseOptions(int argc, char **argv, CaptureOptions &options, std::string &e
     }
     if (bench + golden + sheet + icons > 1) {
         error = "--bench, --golden, --contact-sheet and --icons exclude each other";
+        return false;
+    }
+    if (options.reduceFlashing && (bench || golden || sheet || icons)) {
+        error = "--reduce-flashing goes with a frame directory or a video";
         return false;
     }
     if (options.toSec <= options.fromSec) {

@@ -24,6 +24,8 @@ struct CaptureOptions {
     int mixRate; // mixing frequency of the music, in Hz
     bool json;   // the bench figures as JSON
     bool full;   // the golden frames at their full 640 x 480
+    // Frames and videos with the flashing limited; the frames before --from are drawn for the history.
+    bool reduceFlashing = false;
 };
 
 // Fills options from the command line; false with a message in error for anything it cannot accept.

@@ -1,0 +1,184 @@
+// The page's "Reduce flashing" mode, in Chromium and in Firefox: the frames of ?at=S&fps=60&reduce-flashing
+// drawn from 0 through both stretches where the demo flashes, every one of them read back and analysed by
+// glim-flash (no second over the threshold); at four instants inside the stretches the canvas against
+// glim-capture --reduce-flashing (the strict bound); and at four instants away from them the mode's frames
+// against the page's normal ones (mean at most 0.1).
+'use strict';
+
+const assert = require('assert');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { execFile, spawn } = require('child_process');
+const lib = require('./lib');
+
+const fps = 60;
+const width = 640, height = 480;
+const stretches = [[60, 66], [88, 94]]; // seconds of wall time: the fog column, the cube tree's glow
+const inside = [62.85, 63.2, 90.9, 91.65]; // where the mode holds the capture's frames back
+const away = [30, 50, 75, 120];
+
+// glim-capture --reduce-flashing at each instant inside, at the page's size (each capture draws from 0).
+function capturedInside() {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'glim-web-flash-'));
+    return Promise.all(inside.map(function (seconds, i) {
+        const out = path.join(dir, String(i));
+        return new Promise(function (resolve, reject) {
+            execFile(path.join(lib.hostBuild, 'glim-capture'),
+                     ['--data', path.join(lib.hostBuild, 'data'), '--reduce-flashing', '--fps', String(fps),
+                      '--from', String(seconds), '--to', String(seconds + 0.5 / fps), out],
+                     function (error) {
+                         if (error) {
+                             reject(error);
+                             return;
+                         }
+                         resolve(lib.readPng(fs.readFileSync(path.join(out, 'frame-000000.png'))));
+                     });
+        });
+    })).finally(function () { fs.rmSync(dir, { recursive: true, force: true }); });
+}
+
+// In the page: frames first to last drawn as the test interface draws them, the last one read back
+// (RGB, top row first, base64) when asked.
+function drawFrames(first, last, fps, read) {
+    const module = window.glim.module, gl = module.glimContext;
+    for (let n = first; n <= last; n++) {
+        module._glimDrawFrames(n, n, fps);
+    }
+    if (!read) {
+        return null;
+    }
+    const w = gl.drawingBufferWidth, h = gl.drawingBufferHeight;
+    const rgba = new Uint8Array(w * h * 4);
+    gl.readPixels(0, 0, w, h, gl.RGBA, gl.UNSIGNED_BYTE, rgba);
+    const rgb = new Uint8Array(w * h * 3);
+    for (let y = 0; y < h; y++) {
+        for (let x = 0; x < w; x++) {
+            const from = ((h - 1 - y) * w + x) * 4, to = (y * w + x) * 3;
+            rgb[to] = rgba[from];
+            rgb[to + 1] = rgba[from + 1];
+            rgb[to + 2] = rgba[from + 2];
+        }
+    }
+    let text = '';
+    for (let i = 0; i < rgb.length; i += 32768) {
+        text += String.fromCharCode.apply(null, rgb.subarray(i, i + 32768));
+    }
+    return btoa(text);
+}
+
+// glim-flash over the frames written to it; resolves with its JSON report.
+function startAnalyser(fromSeconds) {
+    const analyser = spawn(path.join(lib.hostBuild, 'glim-flash'),
+                           ['--pipe', width + 'x' + height, '--fps', String(fps), '--from', String(fromSeconds),
+                            '--json'], { stdio: ['pipe', 'pipe', 'inherit'] });
+    let output = '';
+    analyser.stdout.on('data', function (data) { output += data; });
+    const done = new Promise(function (resolve) {
+        analyser.on('close', function () { resolve(JSON.parse(output)); });
+    });
+    return {
+        write: function (rgb) {
+            return new Promise(function (resolve) {
+                if (analyser.stdin.write(rgb)) {
+                    resolve();
+                } else {
+                    analyser.stdin.once('drain', resolve);
+                }
+            });
+        },
+        finish: function () {
+            analyser.stdin.end();
+            return done;
+        },
+    };
+}
+
+function frameOf(seconds) {
+    return Math.floor(seconds * fps + 1e-9);
+}
+
+async function checkMode(url, browser, captured) {
+    const failures = [];
+    const { page, messages } = await lib.openPage(browser, url + 'index.html?fps=' + fps + '&at=' + away[0] +
+                                                          '&reduce-flashing');
+    await page.waitForFunction('window.glimFrameDone === true', { timeout: 0, polling: 100 });
+    let next = frameOf(away[0]) + 1;
+    const drawTo = async function (seconds, read) {
+        const last = frameOf(seconds);
+        const rgb = await page.evaluate(drawFrames, next, last, fps, read);
+        next = last + 1;
+        return rgb ? Buffer.from(rgb, 'base64') : null;
+    };
+    // The instants away in order with the stretches, drawn through without a break.
+    const plan = away.map(function (at) { return { at: at }; })
+        .concat(stretches.map(function (s) { return { at: s[0], end: s[1] }; }))
+        .sort(function (a, b) { return a.at - b.at; });
+    const limitedAway = [], insideShots = [];
+    for (const step of plan) {
+        if (!step.end) {
+            if (step.at !== away[0]) {
+                await drawTo(step.at, false);
+            }
+            limitedAway.push(await lib.canvasShot(page));
+            continue;
+        }
+        await drawTo(step.at - 1 / fps, false);
+        const analyser = startAnalyser(step.at);
+        for (let n = frameOf(step.at); n < frameOf(step.end); n++) {
+            await analyser.write(await drawTo(n / fps, true));
+            const at = inside.findIndex(function (s) { return frameOf(s) === n; });
+            if (at >= 0) {
+                insideShots[at] = await lib.canvasShot(page);
+            }
+        }
+        const report = await analyser.finish();
+        console.log('  ' + step.at + ' to ' + step.end + ' s in the mode: ' + report.frames + ' frames, ' +
+                    report.seconds.length + ' seconds over the threshold');
+        if (report.seconds.length) {
+            failures.push('seconds over the threshold in the mode: ' + JSON.stringify(report.seconds));
+        }
+    }
+    for (let i = 0; i < inside.length; i++) {
+        const d = lib.compareFrames(insideShots[i], captured[i]);
+        console.log('  ' + String(inside[i]).padStart(5) + ' s against the capture in the mode: mean ' +
+                    d.mean.toFixed(3) + ', within 8: ' + (100 * d.within8).toFixed(2) + '%');
+        if (!lib.withinBounds(d)) {
+            failures.push('the mode\'s frame at ' + inside[i] + ' s is out of bounds');
+        }
+    }
+    errorsOf(messages, failures);
+    await page.close();
+
+    const normal = await lib.openPage(browser, url + 'index.html?fps=' + fps + '&at=' + away[0] + '&jump');
+    await normal.page.waitForFunction('window.glimFrameDone === true', { timeout: 0, polling: 100 });
+    for (let i = 0; i < away.length; i++) {
+        if (i > 0) {
+            await normal.page.evaluate(function (at) { return window.glimDrawUntil(at, true); }, away[i]);
+        }
+        const d = lib.compareFrames(limitedAway[i], await lib.canvasShot(normal.page));
+        console.log('  ' + String(away[i]).padStart(5) + ' s, the mode against the normal frame: mean ' +
+                    d.mean.toFixed(3));
+        if (d.mean > 0.1) {
+            failures.push('away from the stretches the mode changes the frame at ' + away[i] + ' s');
+        }
+    }
+    errorsOf(normal.messages, failures);
+    await normal.page.close();
+    return failures;
+}
+
+function errorsOf(messages, failures) {
+    for (const m of messages) {
+        if (m.type === 'error') {
+            failures.push('console error: ' + m.text);
+        }
+    }
+}
+
+const capturing = capturedInside();
+lib.runCheckInBrowsers(path.join(lib.webBuild, 'site'), async function (url, browser, name) {
+    const failures = await checkMode(url, browser, await capturing);
+    assert.deepStrictEqual(failures, [], name);
+    console.log('ok');
+});
