@@ -21,6 +21,7 @@ void glimWebglRelease();
 }
 
 EM_JS(double, pageElapsedMs, (), { return Module.glimElapsedMs(); });
+EM_JS(int, pageHolds, (), { return Module.glimHolds() ? 1 : 0; });
 EM_JS(void, reportFrame, (int ms), { Module.glimFrameDrawn(ms); });
 EM_JS(void, reportGlError, (int error, int ms),
       { console.error('GL error 0x' + error.toString(16) + ' in the frame at ' + ms + ' ms'); });
@@ -44,8 +45,11 @@ static void drawDemoFrame(int ms)
     reportFrame(ms);
 }
 
+// A paused run holds the frame the page drew last: the animation loop draws nothing until it goes on.
 static void drawLiveFrame()
 {
+    if (pageHolds())
+        return;
     drawDemoFrame((int)(pageElapsedMs() * wallToDemo));
 }
 
