@@ -163,8 +163,10 @@ export function setUpRuns(session) {
             history.replaceState(null, '', '#t=' + second);
         }
     }, addressEveryMs);
-    window.addEventListener('hashchange', function () {
-        session.address.moment = readMoment(location.hash);
+    // The moment the viewer gave, from the event: by the time it is handled, the address may already
+    // follow the run again.
+    window.addEventListener('hashchange', function (event) {
+        session.address.moment = readMoment(new URL(event.newURL).hash);
         if (!session.running) {
             return;
         }

@@ -1,9 +1,10 @@
 // What the browser tests share: a static server on the loopback, headless Chromium with SwiftShader and
-// Firefox in a window on X (headless Firefox has no WebGL here), both driven by puppeteer-core, PNG
-// pictures read back as RGB, and the frame comparison.
+// Firefox in a window on X (headless Firefox has no WebGL here), both driven by puppeteer-core, a private
+// sound server whose output can be recorded, PNG pictures read back as RGB, and the frame comparison.
 'use strict';
 
 const { spawn } = require('child_process');
+const os = require('os');
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
@@ -85,7 +86,8 @@ function launchFirefox(display) {
 }
 
 // As root Chromium refuses to start without --no-sandbox; anyone else keeps the sandbox. Sound starts
-// without a gesture unless the test asks for the browser's default policy.
+// without a gesture unless the test asks for the browser's default policy; a test that hears the output
+// (options.heard) keeps the sound that puppeteer mutes by default.
 function launch(options) {
     const args = ['--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
                   '--window-size=640,480', '--disable-background-timer-throttling',
@@ -97,7 +99,8 @@ function launch(options) {
         args.push('--no-sandbox');
     }
     return puppeteer.launch({ executablePath: process.env.GLIM_CHROMIUM || '/usr/bin/chromium',
-                              headless: 'new', args: args, protocolTimeout: 600000 });
+                              headless: 'new', args: args, protocolTimeout: 600000,
+                              ignoreDefaultArgs: options && options.heard ? ['--mute-audio'] : [] });
 }
 
 // A page of 640 x 480 CSS pixels at one device pixel per CSS pixel, with its console collected.
@@ -257,6 +260,70 @@ function runCheckInBrowsers(dir, check) {
     });
 }
 
+// A private PulseAudio on a null sink, reached by its socket alone; the browsers started after it play
+// into it (PULSE_SERVER). Resolves to { record, stop }, or to null where there is no PulseAudio.
+// record(seconds) resolves to the sink's output over that long: mono samples from -1 to 1 at 48 kHz.
+const recordRate = 48000;
+
+async function startPulse() {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'glim-pulse-'));
+    fs.mkdirSync(path.join(dir, 'home'));
+    fs.mkdirSync(path.join(dir, 'run'), { mode: 0o700 });
+    const socket = path.join(dir, 'native');
+    const env = Object.assign({}, process.env, { HOME: path.join(dir, 'home'), XDG_RUNTIME_DIR: path.join(dir, 'run') });
+    let server;
+    try {
+        server = spawn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1', '--use-pid-file=no',
+                                      '-L', 'module-null-sink sink_name=listener',
+                                      '-L', 'module-native-protocol-unix socket=' + socket +
+                                      ' auth-anonymous=1'], { stdio: 'ignore', env: env });
+    } catch (error) {
+        return null;
+    }
+    let failed = false;
+    server.on('error', function () { failed = true; });
+    for (let i = 0; i < 100 && !fs.existsSync(socket) && !failed; i++) {
+        await new Promise(function (resolve) { setTimeout(resolve, 100); });
+    }
+    if (failed || !fs.existsSync(socket)) {
+        return null;
+    }
+    process.env.PULSE_SERVER = 'unix:' + socket;
+    const record = function (seconds) {
+        return new Promise(function (resolve, reject) {
+            const recorder = spawn('parec', ['-d', 'listener.monitor', '--raw', '--format=s16le', '--channels=1',
+                                             '--rate=' + recordRate, '--latency-msec=20'],
+                                   { env: Object.assign({}, env, { PULSE_SERVER: 'unix:' + socket }) });
+            const chunks = [];
+            recorder.stdout.on('data', function (data) { chunks.push(data); });
+            recorder.on('error', reject);
+            recorder.on('exit', function () {
+                const bytes = Buffer.concat(chunks);
+                const samples = new Float32Array(bytes.length >> 1);
+                for (let i = 0; i < samples.length; i++) {
+                    samples[i] = bytes.readInt16LE(2 * i) / 32768;
+                }
+                resolve(samples);
+            });
+            setTimeout(function () { recorder.kill(); }, seconds * 1000);
+        });
+    };
+    return { record: record, stop: function () {
+        delete process.env.PULSE_SERVER;
+        server.kill();
+        fs.rmSync(dir, { recursive: true, force: true });
+    } };
+}
+
+// The level of recorded samples in dB against full scale (root mean square), -Infinity for silence.
+function levelDb(samples) {
+    let sum = 0;
+    for (const sample of samples) {
+        sum += sample * sample;
+    }
+    return 10 * Math.log10(sum / Math.max(1, samples.length));
+}
+
 module.exports = { sourceDir, webBuild, hostBuild, serve, launch, openPage, readPng, compareFrames,
                    frameBounds, withinBounds, canvasShot, runCheck, runCheckInBrowsers, browserNames, xDisplay,
-                   launchFirefox };
+                   launchFirefox, startPulse, levelDb, checkInBrowser };
