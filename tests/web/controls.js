@@ -318,7 +318,8 @@ async function checkKeysAndButtons(page, browserName) {
     const controls = ['track', 'play', 'mute', 'volume', 'labels', 'copy-link', 'bar-flashing', 'fullscreen'];
     // Where Tab starts from is the browser's own: the controls come in order from the first of them.
     const first = reached.indexOf(controls[0]);
-    assert.deepStrictEqual(reached.slice(first, first + controls.length), controls, 'Tab reaches the controls, ringed');
+    assert.deepStrictEqual(reached.slice(first, first + controls.length), controls,
+                           'Tab reaches the controls, ringed: ' + reached.join(' '));
     await page.evaluate('document.activeElement.blur()');
     // The chapter list, by click.
     await clickControl(page, '#labels');
