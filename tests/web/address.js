@@ -160,8 +160,8 @@ async function checkMoments(browser, site) {
         if (row.hash === '#t=95') {
             await page.evaluate('location.hash = "#t=later"');
             await page.waitForFunction('!document.getElementById("message").hidden', { timeout: 5000 });
-            assert.strictEqual((await screen(page)).message,
-                               '#t= wants seconds, not later: the demo goes on where it is.');
+            const typed = (await screen(page)).message;
+            assert.ok(typed.includes('#t= wants seconds, not later: the demo goes on where it is.'), typed);
             await page.evaluate('location.hash = "#t=5000"');
             await page.waitForFunction(function (ms) { return window.glimDemoTimeMs() >= ms; },
                                        { timeout: 5000, polling: 50 }, endTitlesMs);

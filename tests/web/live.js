@@ -39,16 +39,40 @@ function clockDifferences(page, count) {
     }, count);
 }
 
+function readState() {
+    const g = window.glim;
+    return { clock: g.clock, running: g.running, ended: g.ended, lastFrameMs: g.lastFrameMs,
+             audioState: g.audio && g.audio.context ? g.audio.context.state : 'none',
+             audioTime: g.audio && g.audio.context ? g.audio.context.currentTime : -1,
+             playing: !!g.source, notice: document.getElementById('notice').hidden ? '' :
+                 document.getElementById('notice-text').textContent,
+             fullscreenRequests: window.fullscreenRequests };
+}
+
 function state(page) {
-    return page.evaluate(function () {
-        const g = window.glim;
-        return { clock: g.clock, running: g.running, ended: g.ended, lastFrameMs: g.lastFrameMs,
-                 audioState: g.audio && g.audio.context ? g.audio.context.state : 'none',
-                 audioTime: g.audio && g.audio.context ? g.audio.context.currentTime : -1,
-                 playing: !!g.source, notice: document.getElementById('notice').hidden ? '' :
-                     document.getElementById('notice-text').textContent,
-                 fullscreenRequests: window.fullscreenRequests };
-    });
+    return page.evaluate(readState);
+}
+
+// Puppeteer's evaluate counts as a user gesture: it gives the page the user activation after which
+// Chromium lets a new audio context run at once. Before the click the page is read without one, or
+// whether the sound waits for the gesture would depend on whether the page made its context before the
+// test's first look.
+async function withoutGesture(cdp, expression) {
+    const answer = await cdp.send('Runtime.evaluate', { expression: expression, returnByValue: true });
+    if (answer.exceptionDetails) {
+        throw new Error(expression + ': ' + answer.exceptionDetails.text);
+    }
+    return answer.result.value;
+}
+
+async function waitWithoutGesture(cdp, expression) {
+    const pollMs = 100;
+    for (let waited = 0; !await withoutGesture(cdp, expression); waited += pollMs) {
+        if (waited > 60000) {
+            throw new Error('not within 60 s: ' + expression);
+        }
+        await sleep(pollMs);
+    }
 }
 
 lib.runCheck(path.join(lib.webBuild, 'site'), { gestureForSound: true }, async function (url, browser) {
@@ -66,12 +90,13 @@ lib.runCheck(path.join(lib.webBuild, 'site'), { gestureForSound: true }, async f
             return request.apply(this, arguments);
         };
     });
+    const cdp = await page.createCDPSession();
     await page.goto(url);
-    assert.strictEqual(await page.title(), title);
     // The start is taken before the music has arrived; here it is waited for, to start with it.
-    await page.waitForFunction('window.glim.musicState === "ready" && ' +
+    await waitWithoutGesture(cdp, 'window.glim && window.glim.musicState === "ready" && ' +
         'document.getElementById("notice-text").textContent.startsWith("Click or press a key")');
-    let s = await state(page);
+    let s = await withoutGesture(cdp, '(' + readState + ')()');
+    assert.strictEqual(await withoutGesture(cdp, 'document.title'), title);
     assert.strictEqual(s.running, false);
     assert.strictEqual(s.lastFrameMs, -1, 'no frame before the gesture');
     assert.strictEqual(s.audioState, 'suspended', 'no sound before the gesture');
