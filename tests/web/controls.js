@@ -304,22 +304,32 @@ async function checkKeysAndButtons(page, browserName) {
     await page.keyboard.press('ArrowRight');
     assert.strictEqual((await state(page)).ms, frameDemoTimeOf(60), 'the slider keeps its arrows');
     assert.ok((await state(page)).volume > 0.4);
-    // Tab reaches every control, each with a visible focus ring.
-    await page.evaluate('document.activeElement.blur()');
-    const reached = [];
-    for (let i = 0; i < 20; i++) {
-        await page.keyboard.press('Tab');
-        reached.push(await page.evaluate(function () {
+    // Tab reaches every control in order and Shift+Tab goes back, each with a visible focus ring.
+    const controls = ['track', 'play', 'mute', 'volume', 'labels', 'copy-link', 'bar-flashing', 'fullscreen'];
+    const focused = function () {
+        return page.evaluate(function () {
             const element = document.activeElement;
             const style = getComputedStyle(element);
             return element.id + (style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2 ? '' : '!');
-        }));
+        });
+    };
+    await page.focus('#play');
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+    const reached = [await focused()];
+    for (let i = 1; i < controls.length; i++) {
+        await page.keyboard.press('Tab');
+        reached.push(await focused());
     }
-    const controls = ['track', 'play', 'mute', 'volume', 'labels', 'copy-link', 'bar-flashing', 'fullscreen'];
-    // Where Tab starts from is the browser's own: the controls come in order from the first of them.
-    const first = reached.indexOf(controls[0]);
-    assert.deepStrictEqual(reached.slice(first, first + controls.length), controls,
-                           'Tab reaches the controls, ringed: ' + reached.join(' '));
+    await page.keyboard.down('Shift');
+    for (let i = 1; i < controls.length; i++) {
+        await page.keyboard.press('Tab');
+        reached.push(await focused());
+    }
+    await page.keyboard.up('Shift');
+    assert.deepStrictEqual(reached, controls.concat(controls.slice(0, -1).reverse()),
+                           'Tab and Shift+Tab reach the controls, each with a focus ring');
     await page.evaluate('document.activeElement.blur()');
     // The chapter list, by click.
     await clickControl(page, '#labels');
