@@ -61,21 +61,25 @@ function clockText(seconds) {
     return Math.floor(whole / 60) + ':' + String(whole % 60).padStart(2, '0');
 }
 
-// The chapter list: one button a scene, placed by the program's factor from the time heard to demo time.
+// The chapter list: one button a scene, placed by the program's factor from the time heard to demo time,
+// which is the same for every run; one listener on the list serves them all.
 function buildChapterList(session) {
-    chapterList.replaceChildren();
     for (const chapter of chapters) {
         const seconds = chapterSeconds(chapter, session.wallToDemo);
         const button = document.createElement('button');
         button.type = 'button';
+        button.dataset.seconds = String(seconds);
         button.textContent = clockText(seconds) + ' ' + chapter.name;
         button.setAttribute('aria-label', 'Chapter: ' + chapter.name + ' at ' + clockText(seconds));
-        button.addEventListener('click', function () {
-            showChapterList(false);
-            moveTo(session, seconds);
-        });
         chapterList.appendChild(button);
     }
+    chapterList.addEventListener('click', function (event) {
+        const button = event.target.closest('button');
+        if (button) {
+            showChapterList(false);
+            moveTo(session, Number(button.dataset.seconds));
+        }
+    });
 }
 
 function showChapterList(shown) {
@@ -147,7 +151,9 @@ export function setUpPlayerControls(session) {
     document.addEventListener('fullscreenchange', showFullScreen);
     window.addEventListener('pointerup', function (event) { onPictureUp(session, event); });
     session.events.addEventListener('start', function () {
-        buildChapterList(session);
+        if (!chapterList.hasChildNodes()) {
+            buildChapterList(session);
+        }
         showPlayState(session);
         showVolume(session);
     });

@@ -446,6 +446,16 @@ async function desktop(browser, url, pulse, browserName) {
     await checkKeysAndButtons(page, browserName);
     await checkFrameSteps(page);
     await page.keyboard.press('k');
+    // A tab put behind another pauses the run; brought back, it stays paused.
+    const other = await browser.newPage();
+    await other.bringToFront();
+    await page.waitForFunction('document.visibilityState === "hidden" && window.glim.paused',
+                               { timeout: 10000, polling: 100 });
+    await other.close();
+    await page.bringToFront();
+    await page.waitForFunction('document.visibilityState === "visible"', { timeout: 10000, polling: 100 });
+    assert.strictEqual((await state(page)).paused, true, 'back in front, the run stays paused');
+    await page.keyboard.press('k');
     await checkMediaSession(page);
     assert.deepStrictEqual(errors, []);
     await page.close();
