@@ -17,6 +17,10 @@ let latency = { seconds: 0, readAt: -Infinity };
 // The run's time in milliseconds heard. Right after a start or a jump the music begins a moment ahead:
 // the picture waits at the jump.
 export function elapsedMs(session) {
+    // A paused run stands at the frame it holds.
+    if (session.paused) {
+        return session.floorSeconds * 1000;
+    }
     let seconds;
     if (session.clock === 'audio') {
         seconds = heardAudioTime(session) - session.startTime;

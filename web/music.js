@@ -39,13 +39,17 @@ export async function loadMusic(session) {
         } finally {
             session.musicDecoding = false;
         }
+        // The sound's level, set by the volume and mute controls.
+        const output = context.createGain();
+        output.gain.value = session.muted ? 0 : session.volume;
+        output.connect(context.destination);
         // An output that opens after the start's wait: the music joins the run once it runs.
         context.addEventListener('statechange', function () {
             if (context.state === 'running') {
                 joinMusic(session);
             }
         });
-        return { context: context, buffer: buffer, loop: loop };
+        return { context: context, buffer: buffer, loop: loop, output: output };
     } catch (error) {
         context.close();
         return { problem: error.message + ' The demo plays silent.' };
@@ -95,7 +99,7 @@ export function playMusic(session, heard, seconds) {
     const source = audio.context.createBufferSource();
     source.buffer = audio.buffer;
     setLoop(source, audio.loop);
-    source.connect(audio.context.destination);
+    source.connect(audio.output);
     const when = audio.context.currentTime + startLeadSeconds;
     session.startTime = heard - seconds;
     source.start(when, bufferOffset(session, when - session.startTime));
@@ -127,10 +131,11 @@ export async function resumeAudio(session) {
 // The music arrives while the picture runs on the page's clock: it joins at the sample that matches the
 // picture, and the clock moves to it from the same time, so the picture does not jump.
 export async function joinMusic(session) {
-    if (!session.running || session.clock !== 'page' || !session.audio || !session.audio.buffer) {
+    if (!session.running || session.paused || session.clock !== 'page' || !session.audio ||
+        !session.audio.buffer) {
         return;
     }
-    if (!await resumeAudio(session) || !session.running || session.clock !== 'page') {
+    if (!await resumeAudio(session) || !session.running || session.paused || session.clock !== 'page') {
         return;
     }
     const before = elapsedMs(session);

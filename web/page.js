@@ -7,6 +7,7 @@ import { readAddress, sizeBeyondContext } from './address.js';
 import { setUpKeys } from './keys.js';
 import { fetchManifest, watchForStalls } from './loading.js';
 import { joinMusic, loadMusic, setLoop } from './music.js';
+import { setUpPlayer } from './player.js';
 import { loadProgramFiles, makeContext, makeProgram, sizeCanvas } from './program.js';
 import { programMade, requestStart, setUpRuns } from './run.js';
 import { fail, showMessage, showProgress, showProgressBar } from './screen.js';
@@ -16,7 +17,7 @@ import { setUpControls } from './timebar.js';
 // the clocks, the demo time of the last frame drawn, the run's state and the bytes loaded.
 const viewed = ['module', 'audio', 'source', 'startTime', 'lastFrameMs', 'running', 'ended', 'clock',
                 'heardFrom', 'floorSeconds', 'loaded', 'total', 'musicState', 'joinStepMs', 'jumps',
-                'reduceFlashing', 'address', 'wallToDemo'];
+                'reduceFlashing', 'address', 'wallToDemo', 'paused', 'volume', 'muted'];
 
 function makeSession(address) {
     return {
@@ -47,6 +48,9 @@ function makeSession(address) {
         musicState: 'loading', // 'loading' (downloading or decoding), 'ready' or 'failed'
         musicDecoding: false,
         joinStepMs: null, // how far the clock moved when the music joined a run late
+        paused: false, // the run holds its frame (at floorSeconds), its music stopped
+        volume: 1, // the sound's level from 0 to 1 as an amplitude: half the volume is -6 dB
+        muted: false,
     };
 }
 
@@ -83,6 +87,7 @@ function startPlayer(session) {
     watchForStalls(session);
     setUpRuns(session);
     setUpControls(session);
+    setUpPlayer(session);
     setUpKeys(session);
     document.getElementById('notice').addEventListener('click', function () { requestStart(session); });
 }

@@ -106,6 +106,7 @@ export function makeProgram(session) {
             printErr: function (text) { console.error(text); },
             onAbort: function (what) { programAborted(session, what); },
             glimElapsedMs: function () { return elapsedMs(session); },
+            glimHolds: function () { return session.paused; },
             glimFrameDrawn: function (ms) { session.lastFrameMs = ms; },
             glimReady: function () { resolve(); },
         };

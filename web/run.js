@@ -1,11 +1,12 @@
 // A run of the demo: started on the viewer's click or key (from the address's moment), moved to any moment
 // with its music at the matching sample, and ended as on the desktop, a fresh program then waiting for
 // the next. What a run does is told on session.events ('move', 'start', 'end'), where the time bar and
-// the controls listen.
+// the controls listen. A paused run moves too, its picture held at the frame of the moment.
 import { keptMoment, readMoment } from './address.js';
 import { scheduledEndSeconds } from './chapters.js';
 import { runSeconds } from './clock.js';
 import { playMusicFrom, resumeAudio, stopMusic, watchOutput } from './music.js';
+import { holdAt } from './pause.js';
 import { makeProgram } from './program.js';
 import { fail, sayEnded, showMessage, showNotice, showProgress, showProgressBar } from './screen.js';
 
@@ -20,6 +21,12 @@ function tell(session, what) {
 // drawing them, the music at the matching sample.
 export function moveTo(session, seconds) {
     seconds = Math.max(0, seconds);
+    if (session.paused) {
+        holdAt(session, seconds);
+        session.jumps++;
+        tell(session, 'move');
+        return;
+    }
     session.module._glimJump(Math.ceil(seconds * jumpFps - 1e-9), jumpFps);
     session.floorSeconds = seconds;
     if (session.clock === 'audio') {
@@ -156,8 +163,10 @@ export function setUpRuns(session) {
             history.replaceState(null, '', '#t=' + second);
         }
     }, addressEveryMs);
-    window.addEventListener('hashchange', function () {
-        session.address.moment = readMoment(location.hash);
+    // The moment the viewer gave, from the event: by the time it is handled, the address may already
+    // follow the run again.
+    window.addEventListener('hashchange', function (event) {
+        session.address.moment = readMoment(new URL(event.newURL).hash);
         if (!session.running) {
             return;
         }

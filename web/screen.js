@@ -10,6 +10,10 @@ const message = document.getElementById('message');
 
 const messageMs = 6000;
 const endHints = 'space: full screen \u00b7 #t=SECONDS in the address starts at that second';
+// Where there is no keyboard or mouse, the words are of taps.
+const touchOnly = matchMedia('(hover: none) and (pointer: coarse)').matches;
+const startWords = touchOnly ? 'Tap to start.' : 'Click or press a key to start.';
+const againWords = touchOnly ? 'Tap to start it again.' : 'Click or press a key to start it again.';
 
 // What the message over the picture says, by what each part is about ('download', 'music', 'moment'),
 // in the order said: the music joining takes back its own word, not the address's.
@@ -46,8 +50,8 @@ export function fail(session, text) {
 
 // The start screen after a run: another can start, from the beginning or from an address's moment.
 export function sayEnded() {
-    say('The demo has ended. Click or press a key to start it again.');
-    hints.textContent = endHints;
+    say('The demo has ended. ' + againWords);
+    hints.textContent = touchOnly ? '' : endHints;
     notice.hidden = false;
 }
 
@@ -101,6 +105,6 @@ export function showProgress(session) {
         } else if (session.musicState === 'loading') {
             music = ' The music is still loading (' + amount + ' in all); it joins in step when it arrives.';
         }
-        say('Click or press a key to start.' + music);
+        say(startWords + music);
     }
 }

@@ -23,6 +23,7 @@ void glimWebglPresent();
 }
 
 EM_JS(double, pageElapsedMs, (), { return Module.glimElapsedMs(); });
+EM_JS(int, pageHolds, (), { return Module.glimHolds() ? 1 : 0; });
 EM_JS(void, reportFrame, (int ms), { Module.glimFrameDrawn(ms); });
 EM_JS(void, reportGlError, (int error, int ms),
       { console.error('GL error 0x' + error.toString(16) + ' in the frame at ' + ms + ' ms'); });
@@ -47,8 +48,11 @@ static void drawDemoFrame(int ms)
     reportFrame(ms);
 }
 
+// A paused run holds the frame the page drew last: the animation loop draws nothing until it goes on.
 static void drawLiveFrame()
 {
+    if (pageHolds())
+        return;
     drawDemoFrame((int)(pageElapsedMs() * wallToDemo));
 }
 

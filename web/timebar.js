@@ -1,9 +1,11 @@
-// The controls over the picture: for now the time bar, the run's time and its scenes as chapters, shown
-// while the viewer moves the mouse or presses a key and hidden when they stop. A click on the track jumps
-// there. Further controls go in the bar beside the track (index.html's #bar) and are shown and hidden
-// with it by showControls and hideControls.
+// The controls over the picture: the time bar, the run's time and its scenes as chapters, and the
+// player's buttons beside them (index.html's #bar), shown when a run starts and while the viewer moves the
+// mouse, taps or presses a key, hidden after a while without input unless the run is paused. A press on
+// the track jumps there and a drag scrubs, the frame shown as it goes; the track takes a press only
+// while it was shown before the press, so that the tap that shows the controls never seeks.
 import { chapterSeconds, chapters } from './chapters.js';
 import { runSeconds } from './clock.js';
+import { pause, resume } from './pause.js';
 import { moveTo } from './run.js';
 
 const bar = document.getElementById('bar');
@@ -13,11 +15,13 @@ const barChapter = document.getElementById('bar-chapter');
 const barTime = document.getElementById('bar-time');
 
 const barSeconds = 190; // the time bar's length: past the last scene, into the end titles
-const hideMs = 2000; // the controls go after this long without input
+const hideMs = 2500; // the controls go after this long without input while the run plays
 const updateMs = 250;
 
 let hideTimer = 0;
 let chaptersBuilt = false;
+let shownAtPress = false; // whether the controls were shown when the present press began
+let scrub = null; // a drag on the track: { pointer, resumeAfter }
 
 function chapterAt(session, seconds) {
     let current = chapters[0];
@@ -57,6 +61,17 @@ function updateBar(session) {
     played.style.width = Math.min(100, 100 * seconds / barSeconds) + '%';
     barChapter.textContent = chapterAt(session, seconds).name;
     barTime.textContent = clockText(seconds) + ' / ' + clockText(barSeconds);
+    track.setAttribute('aria-valuenow', String(Math.floor(seconds)));
+    track.setAttribute('aria-valuetext', clockText(seconds) + ', ' + barChapter.textContent);
+}
+
+export function controlsShown() {
+    return !bar.hidden;
+}
+
+// Whether the press under way began while the controls were shown: only then do they take it.
+export function pressWhileShown() {
+    return shownAtPress;
 }
 
 // Input from the viewer during a run: the controls show, and go again after a while without it.
@@ -68,18 +83,56 @@ export function showControls(session) {
     document.body.classList.add('pointer');
     updateBar(session);
     clearTimeout(hideTimer);
-    hideTimer = setTimeout(hideControls, hideMs);
+    if (!session.paused) {
+        hideTimer = setTimeout(hideControls, hideMs);
+    }
 }
 
 export function hideControls() {
     clearTimeout(hideTimer);
+    // Focus in controls that go would be lost: it returns to the page.
+    if (bar.contains(document.activeElement)) {
+        document.activeElement.blur();
+    }
     bar.hidden = true;
     document.body.classList.remove('pointer');
 }
 
-function onTrackClick(session, event) {
+function trackSeconds(event) {
     const box = track.getBoundingClientRect();
-    moveTo(session, barSeconds * Math.min(1, Math.max(0, (event.clientX - box.left) / box.width)));
+    return barSeconds * Math.min(1, Math.max(0, (event.clientX - box.left) / box.width));
+}
+
+// A press on the track jumps; held, the run pauses while the pointer drags, each frame drawn as it
+// passes, and goes on where the drag ends.
+function onTrackDown(session, event) {
+    if (!session.running || !shownAtPress || (event.pointerType === 'mouse' && event.button !== 0)) {
+        return;
+    }
+    event.preventDefault();
+    track.setPointerCapture(event.pointerId);
+    scrub = { pointer: event.pointerId, resumeAfter: !session.paused };
+    pause(session);
+    moveTo(session, trackSeconds(event));
+    showControls(session);
+}
+
+function onTrackMove(session, event) {
+    if (scrub && event.pointerId === scrub.pointer) {
+        moveTo(session, trackSeconds(event));
+        showControls(session);
+    }
+}
+
+function onTrackUp(session, event) {
+    if (!scrub || event.pointerId !== scrub.pointer) {
+        return;
+    }
+    const resumeAfter = scrub.resumeAfter;
+    scrub = null;
+    if (resumeAfter) {
+        resume(session);
+    }
     showControls(session);
 }
 
@@ -89,10 +142,23 @@ export function setUpControls(session) {
             buildChapters(session);
         }
     });
+    session.events.addEventListener('start', function () { showControls(session); });
     session.events.addEventListener('move', function () { updateBar(session); });
+    session.events.addEventListener('pause', function () { showControls(session); });
+    session.events.addEventListener('resume', function () { showControls(session); });
     session.events.addEventListener('end', hideControls);
-    window.addEventListener('mousemove', function () { showControls(session); });
-    track.addEventListener('click', function (event) { onTrackClick(session, event); });
+    // A tap makes a mouse move of its own: only a real mouse shows the controls by moving.
+    window.addEventListener('pointermove', function (event) {
+        if (event.pointerType === 'mouse') {
+            showControls(session);
+        }
+    });
+    // Before anything else sees the press.
+    window.addEventListener('pointerdown', function () { shownAtPress = !bar.hidden; }, true);
+    track.addEventListener('pointerdown', function (event) { onTrackDown(session, event); });
+    track.addEventListener('pointermove', function (event) { onTrackMove(session, event); });
+    track.addEventListener('pointerup', function (event) { onTrackUp(session, event); });
+    track.addEventListener('pointercancel', function (event) { onTrackUp(session, event); });
     setInterval(function () {
         if (!bar.hidden) {
             updateBar(session);

@@ -65,8 +65,9 @@ set(GLIM_WEB_LINK ${GLIM_WEB_OPTIMIZE} "SHELL:--js-library ${CMAKE_SOURCE_DIR}/w
 set(GLIM_FAULT_SITE ${CMAKE_BINARY_DIR}/fault-site)
 # The page's script: page.js, the module the page loads, imports the others (the test interface only
 # with ?at).
-set(GLIM_PAGE_SCRIPTS page.js address.js chapters.js clock.js flash.js keys.js loading.js music.js program.js
-    run.js screen.js test-interface.js timebar.js)
+set(GLIM_PAGE_SCRIPTS page.js address.js chapters.js clock.js controls.js flash.js flashing_switch.js keys.js
+    loading.js media_session.js music.js pause.js player.js program.js run.js screen.js test-interface.js
+    timebar.js volume.js)
 # A script of the page left out of the list would be missing from the site: the list is checked against web/.
 file(GLOB GLIM_PAGE_SCRIPTS_FOUND CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/web ${CMAKE_SOURCE_DIR}/web/*.js)
 # The renderer's halves in JavaScript, linked into glim.js.

@@ -1,6 +1,7 @@
 // What the browser tests share: a server on the loopback (static, or shaped by a check's hooks), headless
 // Chromium with SwiftShader and Firefox in a window on X (headless Firefox has no WebGL here), both driven
-// by puppeteer-core, a private PulseAudio for Firefox's sound, waits bound by progress, a hung browser's
+// by puppeteer-core, a private PulseAudio for Firefox's sound whose
+// output can be recorded, waits bound by progress, a hung browser's
 // threads written out, a WebGL object counter, PNG pictures read back as RGB, and the frame comparison.
 'use strict';
 
@@ -109,23 +110,26 @@ function sleep(ms) {
 }
 
 // Firefox plays sound only through a sound server: a private PulseAudio on a null sink, reached by its
-// socket alone (PULSE_SERVER, which the browsers then read). Resolves to a function that stops it, or to
-// null where there is no PulseAudio. GLIM_WEB_PULSE_SERVER names a server of one's own instead (say a
-// PipeWire's PulseAudio service), for trying another.
+// socket alone (PULSE_SERVER, which the browsers then read). Resolves to { stop, record }, or to null where
+// there is no PulseAudio; record(seconds) resolves to the sink's output over that long, mono samples from
+// -1 to 1 at 48 kHz. GLIM_WEB_PULSE_SERVER names a server of one's own instead (say a PipeWire's PulseAudio
+// service), for trying another; it is not recorded.
+const recordRate = 48000;
+
 async function startPulse() {
     if (process.env.GLIM_WEB_PULSE_SERVER) {
         process.env.PULSE_SERVER = process.env.GLIM_WEB_PULSE_SERVER;
-        return function () { delete process.env.PULSE_SERVER; };
+        return { stop: function () { delete process.env.PULSE_SERVER; }, record: null };
     }
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'glim-pulse-'));
     fs.mkdirSync(path.join(dir, 'home'));
     fs.mkdirSync(path.join(dir, 'run'), { mode: 0o700 });
     const socket = path.join(dir, 'native');
+    const env = Object.assign({}, process.env, { HOME: path.join(dir, 'home'), XDG_RUNTIME_DIR: path.join(dir, 'run') });
     const args = ['-n', '--daemonize=no', '--exit-idle-time=-1', '--use-pid-file=no',
                   '-L', 'module-null-sink sink_name=listener',
                   '-L', 'module-native-protocol-unix socket=' + socket + ' auth-anonymous=1'];
-    const server = spawn('pulseaudio', args, { stdio: 'ignore', env: Object.assign({}, process.env, {
-        HOME: path.join(dir, 'home'), XDG_RUNTIME_DIR: path.join(dir, 'run') }) });
+    const server = spawn('pulseaudio', args, { stdio: 'ignore', env: env });
     const failedToStart = new Promise(function (resolve) {
         server.on('error', function () { resolve(true); });
     });
@@ -136,16 +140,37 @@ async function startPulse() {
         }
     }
     process.env.PULSE_SERVER = 'unix:' + socket;
-    return function () {
+    const record = function (seconds) {
+        return new Promise(function (resolve, reject) {
+            const recorder = spawn('parec', ['-d', 'listener.monitor', '--raw', '--format=s16le', '--channels=1',
+                                             '--rate=' + recordRate, '--latency-msec=20'],
+                                   { env: Object.assign({}, env, { PULSE_SERVER: 'unix:' + socket }) });
+            const chunks = [];
+            recorder.stdout.on('data', function (data) { chunks.push(data); });
+            recorder.on('error', reject);
+            recorder.on('exit', function () {
+                const bytes = Buffer.concat(chunks);
+                const samples = new Float32Array(bytes.length >> 1);
+                for (let i = 0; i < samples.length; i++) {
+                    samples[i] = bytes.readInt16LE(2 * i) / 32768;
+                }
+                resolve(samples);
+            });
+            setTimeout(function () { recorder.kill(); }, seconds * 1000);
+        });
+    };
+    const stop = function () {
         server.kill();
         delete process.env.PULSE_SERVER;
         fs.rmSync(dir, { recursive: true, force: true });
     };
+    return { stop: stop, record: record };
 }
 
 // As root Chromium refuses to start without --no-sandbox; anyone else keeps the sandbox. Sound starts
 // without a gesture unless the test asks for the browser's default policy (options.gestureForSound);
-// options.args adds switches of a check's own.
+// options.args adds switches of a check's own; a test that hears the output (options.heard) keeps the sound
+// that puppeteer mutes by default.
 function launch(options) {
     options = options || {};
     const args = ['--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
@@ -158,7 +183,8 @@ function launch(options) {
         args.push('--no-sandbox');
     }
     return puppeteer.launch({ executablePath: process.env.GLIM_CHROMIUM || '/usr/bin/chromium',
-                              headless: 'new', args: args, protocolTimeout: 600000 });
+                              headless: 'new', args: args, protocolTimeout: 600000,
+                              ignoreDefaultArgs: options && options.heard ? ['--mute-audio'] : [] });
 }
 
 // A page of 640 x 480 CSS pixels at one device pixel per CSS pixel, with its console collected.
@@ -458,7 +484,16 @@ function runCheckInBrowsers(dir, check) {
     });
 }
 
+// The level of recorded samples in dB against full scale (root mean square), -Infinity for silence.
+function levelDb(samples) {
+    let sum = 0;
+    for (const sample of samples) {
+        sum += sample * sample;
+    }
+    return 10 * Math.log10(sum / Math.max(1, samples.length));
+}
+
 module.exports = { sourceDir, webBuild, hostBuild, serve, launch, launchFirefox, xDisplay, startPulse,
                    browserNames, openPage, sleep, ask, waitWhileMoving, waitForFrameDone, describeHang,
                    countWebglObjects, readPng, compareFrames, frameBounds, withinBounds, canvasShot, runCheck,
-                   runCheckInBrowsers };
+                   runCheckInBrowsers, checkInBrowser, levelDb };

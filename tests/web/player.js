@@ -727,8 +727,8 @@ async function runOne(check, browser, name, url) {
         const site = await serve();
         firefox = name === 'firefox';
         const display = firefox ? await lib.xDisplay() : null;
-        const stopPulse = firefox ? await lib.startPulse() : null;
-        if (firefox && !stopPulse) {
+        const pulse = firefox ? await lib.startPulse() : null;
+        if (firefox && !pulse) {
             console.log('  (no PulseAudio: Firefox runs without sound, and the checks of the music fail)');
         }
         const start = function () { return firefox ? lib.launchFirefox(display.display) : lib.launch(); };
@@ -780,8 +780,8 @@ async function runOne(check, browser, name, url) {
             if (display) {
                 display.close();
             }
-            if (stopPulse) {
-                stopPulse();
+            if (pulse) {
+                pulse.stop();
             }
             site.close();
         }

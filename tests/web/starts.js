@@ -50,8 +50,8 @@ async function startWithSound(browser, url) {
         const firefox = name === 'firefox';
         const site = await lib.serve(path.join(lib.webBuild, 'site'));
         const display = firefox ? await lib.xDisplay() : null;
-        const stopPulse = firefox ? await lib.startPulse() : null;
-        if (firefox && !stopPulse) {
+        const pulse = firefox ? await lib.startPulse() : null;
+        if (firefox && !pulse) {
             throw new Error('Firefox plays sound only through a sound server: install pulseaudio');
         }
         const browser = firefox ? await lib.launchFirefox(display.display) : await lib.launch();
@@ -81,8 +81,8 @@ async function startWithSound(browser, url) {
             } else {
                 await browser.close();
             }
-            if (stopPulse) {
-                stopPulse();
+            if (pulse) {
+                pulse.stop();
             }
             if (display) {
                 display.close();
