@@ -2,6 +2,7 @@
 #include "capture.h"
 
 #include "bench.h"
+#include "capture_bench.h"
 #include "demo_frames.h"
 #include "ffmpeg_pipe.h"
 #include "frame_writers.h"
@@ -278,7 +279,7 @@ int runCapture(int argc, char **argv)
         return complain("the span from --from to --to holds no frame");
     switch (options.mode) {
     case captureBench:
-        return runBench(options);
+        return options.jobs > 1 ? runCaptureBench(options) : runBench(options);
     case captureGolden:
         if (!makeDirectory(options.output) || !canWriteFile(options.output + "/golden-probe.png"))
             return complain("cannot write into " + options.output);

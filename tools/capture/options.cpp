@@ -9,6 +9,8 @@ const char *const usageText =
     "usage: glim-capture [options] OUTDIR          numbered PNG frames and music.wav\n"
     "       glim-capture [options] OUT.mp4|.mkv|.webm  a video with its music (needs ffmpeg)\n"
     "       glim-capture --bench [--json] [options]   frame times per section of the timeline\n"
+    "       glim-capture --bench --jobs N [--from S --to S]  capture times: the range as PNGs and MP4 in\n"
+    "                                                 one process and in N, the whole demo for the sites\n"
     "       glim-capture --golden DIR [--full]        the test's reference frames (640x480 at 10 fps, kept\n"
     "                                                 160x120, or whole with --full; --size and --fps do\n"
     "                                                 not apply)\n"
