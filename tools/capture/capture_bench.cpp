@@ -79,6 +79,24 @@ static double timeCapture(const std::string &self, const std::string &dataDir,
     return ran ? nowSeconds() - start : -1;
 }
 
+// What ffprobe sees in the whole demo's video: its frames and duration, the sound's, and the bit rates.
+static std::string probeVideo(const std::string &path)
+{
+    std::string command = "ffprobe -v error -count_packets -show_entries stream=codec_name,nb_read_packets,"
+                          "duration,bit_rate -of compact=p=0:nk=0 '" +
+                          path + "' 2>/dev/null";
+    std::string out;
+    FILE *pipe = popen(command.c_str(), "r");
+    char line[512];
+    while (pipe && fgets(line, sizeof line, pipe)) {
+        out += "    ";
+        out += line;
+    }
+    if (pipe)
+        pclose(pipe);
+    return out;
+}
+
 static void removeTree(const std::string &path)
 {
     pid_t child = fork();
@@ -140,6 +158,7 @@ int runCaptureBench(const CaptureOptions &options)
     for (const BenchRun &run : runs) {
         std::string load = loadAverage();
         double wall = timeCapture(self, options.dataDir, run.args);
+        std::string probe = run.budgetSeconds > 0 && wall >= 0 ? probeVideo(run.args.back()) : "";
         removeTree(run.args.back());
         if (wall < 0) {
             printf("%-34s failed\n", run.what);
