@@ -296,6 +296,7 @@ TEST(Capture, BadUseFailsWithStatusTwoAndLeavesNoFile)
         {{"--jobs", "0", out}, {}, out},
         {{"--jobs", "1.5", out}, {}, out},
         {{"--jobs", "2", "--contact-sheet", out + ".png"}, {}, out + ".png"},
+        {{"--bench", "--video", "1080"}, {}, out},
     };
     for (const Case &c : cases) {
         std::vector<std::string> args = c.args;

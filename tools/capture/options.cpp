@@ -165,6 +165,10 @@ bool parseOptions(int argc, char **argv, CaptureOptions &options, std::string &e
     }
     if (bench) {
         options.mode = captureBench;
+        if (options.siteLines) {
+            error = "--bench with --jobs makes its own videos for the sites; drop --video";
+            return false;
+        }
         if (!options.output.empty()) {
             error = "--bench writes nothing; drop the output " + options.output;
             return false;
