@@ -338,6 +338,28 @@ TEST(Capture, WithoutDotDataReadsTheDataInstalledBesideIt)
     EXPECT_NE(local.output.find("lacks data/font.raw"), std::string::npos) << local.output;
 }
 
+static bool hasBox(const std::vector<unsigned char> &bytes, size_t from, size_t to, const char *type)
+{
+    for (size_t i = from; i + 4 <= to; i++)
+        if (memcmp(&bytes[i], type, 4) == 0)
+            return true;
+    return false;
+}
+
+// The top-level box of an MP4 file: where it starts and how long it is; {0, 0} when there is none.
+static std::pair<size_t, size_t> topBox(const std::vector<unsigned char> &b, const char *type)
+{
+    for (size_t at = 0; at + 8 <= b.size();) {
+        size_t size = (size_t)b[at] << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3];
+        if (size < 8)
+            break;
+        if (memcmp(&b[at + 4], type, 4) == 0)
+            return {at, size};
+        at += size;
+    }
+    return {0, 0};
+}
+
 // The video form pipes the frames to ffmpeg and muxes the sound, in the container the name asks for,
 // converted to 4:2:0 with the HD matrix and tagged so; ffprobe counts what arrived.
 TEST(Capture, VideoHoldsEveryFrameAndTheSound)
@@ -376,6 +398,9 @@ TEST(Capture, VideoHoldsEveryFrameAndTheSound)
         EXPECT_NE(probe.find("nb_read_frames=15"), std::string::npos) << c.name << ": " << probe;
         EXPECT_NE(probe.find(std::string(c.audio) + "|codec_type=audio"), std::string::npos)
             << c.name << ": " << probe;
+        std::vector<unsigned char> file = fileBytes(video);
+        std::pair<size_t, size_t> moov = topBox(file, "moov");
+        EXPECT_FALSE(moov.second && hasBox(file, moov.first, moov.first + moov.second, "elst")) << c.name;
     }
 }
 
@@ -497,28 +522,6 @@ static double numberAfter(const std::string &text, const std::string &key)
 {
     size_t at = text.rfind(key);
     return at == std::string::npos ? NAN : atof(text.c_str() + at + key.size());
-}
-
-static bool hasBox(const std::vector<unsigned char> &bytes, size_t from, size_t to, const char *type)
-{
-    for (size_t i = from; i + 4 <= to; i++)
-        if (memcmp(&bytes[i], type, 4) == 0)
-            return true;
-    return false;
-}
-
-// The top-level box of an MP4 file: where it starts and how long it is; {0, 0} when there is none.
-static std::pair<size_t, size_t> topBox(const std::vector<unsigned char> &b, const char *type)
-{
-    for (size_t at = 0; at + 8 <= b.size();) {
-        size_t size = (size_t)b[at] << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3];
-        if (size < 8)
-            break;
-        if (memcmp(&b[at + 4], type, 4) == 0)
-            return {at, size};
-        at += size;
-    }
-    return {0, 0};
 }
 
 // A video for the video sites, checked for what they ask of an upload: H.264 High in 4:2:0, converted
