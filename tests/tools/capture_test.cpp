@@ -632,7 +632,7 @@ TEST(Capture, SiteVideoColoursDecodeAsTheHdMatrix)
             memcpy(&rgb[((size_t)y * width + x) * 3], bars[std::min(barCount - 1, x / barWidth)], 3);
     std::string dir = makeTempDir(), video = dir + "/bars.mp4", wav = dir + "/silence.wav";
     ASSERT_TRUE(writeWavFile(wav, std::vector<int16_t>(48000 / 2 * 2, 0), 48000, 2));
-    ASSERT_TRUE(openVideoPipe(ffmpeg, video, video, wav, VideoForm{width, height, 60, 1080}));
+    ASSERT_TRUE(openVideoPipe(ffmpeg, video, video, wav, VideoForm{width, height, 60, 1080, 0}));
     bool sent = true;
     for (int i = 0; i < frames; i++)
         sent = writeVideoFrame(rgb) && sent;

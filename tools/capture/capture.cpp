@@ -117,11 +117,15 @@ static std::vector<Chunk> planChunks(long firstFrame, long endFrame, int jobs)
 
 // Draws every chunk in a process of its own, with its share of the cores for llvmpipe's threads, and
 // waits for them all; draw runs in each child with the demo started. True when every chunk was made.
+static int coreShare(size_t chunks)
+{
+    return (int)std::max(1L, sysconf(_SC_NPROCESSORS_ONLN) / (long)chunks);
+}
+
 template <typename Draw>
 static bool drawChunksApart(const CaptureOptions &options, const std::vector<Chunk> &chunks, Draw draw)
 {
-    long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    std::string share = std::to_string(std::max(1L, cores / (long)chunks.size()));
+    std::string share = std::to_string(coreShare(chunks.size()));
     std::vector<pid_t> children;
     fflush(nullptr);
     for (size_t i = 0; i < chunks.size(); i++) {
@@ -196,17 +200,21 @@ static bool makeVideoInChunks(const CaptureOptions &options, const std::string &
                               const std::string &wav)
 {
     std::vector<Chunk> chunks = planChunks(firstFrame, endFrame, options.jobs);
+    VideoForm chunkForm = form;
+    chunkForm.encoderThreads = coreShare(chunks.size());
     std::vector<std::string> paths;
+    std::vector<long> frames;
     for (size_t i = 0; i < chunks.size(); i++) {
-        paths.push_back(partial + "-" + std::to_string(i) + ".mkv");
+        paths.push_back(partial + "-" + std::to_string(i) + ".nut");
+        frames.push_back(chunks[i].endFrame - chunks[i].firstFrame);
         removeOnInterrupt(firstChunkSlot + (int)i, paths.back());
     }
     bool made = drawChunksApart(options, chunks, [&](size_t i, const Chunk &c) {
-        bool opened = openVideoPipe(ffmpeg, options.output, paths[i], "", form);
+        bool opened = openVideoPipe(ffmpeg, options.output, paths[i], "", chunkForm);
         bool written = opened && writeVideo(options, c.firstFrame, c.endFrame, false);
         return closeVideoPipe() && written;
     });
-    made = made && joinVideoChunks(ffmpeg, paths, options.output, partial, wav, form);
+    made = made && joinVideoChunks(ffmpeg, paths, frames, options.output, partial, wav, form);
     for (const std::string &path : paths)
         remove(path.c_str());
     return made;
@@ -237,7 +245,7 @@ static int captureToVideo(const CaptureOptions &options, long firstFrame, long e
     // ffmpeg writes under a partial name that is renamed only once the video is whole.
     std::string partial = options.output + ".partial";
     removeOnInterrupt(partialSlot, partial);
-    VideoForm form{options.width, options.height, options.fps, options.siteLines};
+    VideoForm form{options.width, options.height, options.fps, options.siteLines, 0};
     bool made;
     if (options.jobs > 1) {
         made = makeVideoInChunks(options, ffmpeg, form, firstFrame, endFrame, partial, wav);

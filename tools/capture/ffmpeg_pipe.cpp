@@ -72,6 +72,8 @@ static void addColour(std::vector<std::string> &args)
 static void addVideoCodec(const std::string &videoPath, const VideoForm &form, std::vector<std::string> &args)
 {
     addColour(args);
+    if (form.encoderThreads > 0)
+        args.insert(args.end(), {"-threads", std::to_string(form.encoderThreads)});
     bool site = form.siteLines != 0;
     if (endsWith(videoPath, ".webm")) {
         args.insert(args.end(), {"-c:v", "libvpx-vp9", "-profile:v", "0", "-row-mt", "1"});
@@ -159,7 +161,7 @@ bool openVideoPipe(const std::string &ffmpegPath, const std::string &videoPath, 
     addQuiet(args);
     addVideoCodec(videoPath, form, args);
     if (wavPath.empty())
-        args.insert(args.end(), {"-f", "matroska"});
+        args.insert(args.end(), {"-f", "nut"});
     else
         addAudioAndContainer(videoPath, form, args);
     args.push_back(writePath);
@@ -181,19 +183,20 @@ bool openVideoPipe(const std::string &ffmpegPath, const std::string &videoPath, 
 }
 
 bool joinVideoChunks(const std::string &ffmpegPath, const std::vector<std::string> &chunks,
-                     const std::string &videoPath, const std::string &writePath, const std::string &wavPath,
-                     const VideoForm &form)
+                     const std::vector<long> &chunkFrames, const std::string &videoPath,
+                     const std::string &writePath, const std::string &wavPath, const VideoForm &form)
 {
-    // The concat demuxer's list: one line a chunk, each path quoted with its quotes escaped.
+    // The concat demuxer's list: each path quoted with its quotes escaped, and each chunk's length, or the
+    // demuxer would count the reordered frames' delay into it and leave a gap of a frame at each join.
     std::string listPath = writePath + ".chunks";
     FILE *list = fopen(listPath.c_str(), "w");
     if (!list)
         return false;
-    for (const std::string &chunk : chunks) {
+    for (size_t i = 0; i < chunks.size(); i++) {
         std::string quoted;
-        for (char c : chunk)
+        for (char c : chunks[i])
             quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        fprintf(list, "file '%s'\n", quoted.c_str());
+        fprintf(list, "file '%s'\nduration %.6f\n", quoted.c_str(), chunkFrames[i] / form.fps);
     }
     bool listed = fclose(list) == 0;
     std::vector<std::string> args = ffmpegStart(ffmpegPath);
