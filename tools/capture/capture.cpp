@@ -98,16 +98,24 @@ static bool renderFrames(const CaptureOptions &options, long firstFrame, long en
 const int pngWriterThreads = 3; // a PNG takes longer to compress than its frame to draw
 const int videoWriterThreads = 2;
 const int chunkFrameMultiple = 30; // chunks join at the video's closed groups of pictures
+// Some stretches of the demo cost several times what others do: more chunks than processes keep every
+// process busy until near the end.
+const int chunksPerJob = 3;
+
+static int chunkCount(int jobs)
+{
+    return std::min(maxChunks, jobs * chunksPerJob);
+}
 
 struct Chunk {
     long firstFrame, endFrame;
 };
 
-// The range in up to jobs chunks of whole groups of pictures, the last one taking what is left.
-static std::vector<Chunk> planChunks(long firstFrame, long endFrame, int jobs)
+// The range in up to count chunks of whole groups of pictures, the last one taking what is left.
+static std::vector<Chunk> planChunks(long firstFrame, long endFrame, int count)
 {
     long total = endFrame - firstFrame;
-    long size = (total + jobs - 1) / jobs;
+    long size = (total + count - 1) / count;
     size = (size + chunkFrameMultiple - 1) / chunkFrameMultiple * chunkFrameMultiple;
     std::vector<Chunk> chunks;
     for (long start = firstFrame; start < endFrame; start += size)
@@ -117,38 +125,48 @@ static std::vector<Chunk> planChunks(long firstFrame, long endFrame, int jobs)
 
 // Draws every chunk in a process of its own, with its share of the cores for llvmpipe's threads, and
 // waits for them all; draw runs in each child with the demo started. True when every chunk was made.
-static int coreShare(size_t chunks)
+static int coreShare(int jobs)
 {
-    return (int)std::max(1L, sysconf(_SC_NPROCESSORS_ONLN) / (long)chunks);
+    return (int)std::max(1L, sysconf(_SC_NPROCESSORS_ONLN) / jobs);
 }
 
 template <typename Draw>
 static bool drawChunksApart(const CaptureOptions &options, const std::vector<Chunk> &chunks, Draw draw)
 {
-    std::string share = std::to_string(coreShare(chunks.size()));
-    std::vector<pid_t> children;
-    fflush(nullptr);
-    for (size_t i = 0; i < chunks.size(); i++) {
-        pid_t child = fork();
-        if (child == 0) {
-            setenv("LP_NUM_THREADS", share.c_str(), 1);
-            bool made = startDemo(options.dataDir, options.width, options.height) && draw(i, chunks[i]);
-            fflush(nullptr);
-            _exit(made ? 0 : failed);
-        }
-        children.push_back(child);
-    }
+    std::string share = std::to_string(coreShare(options.jobs));
     bool made = true;
+    size_t started = 0, running = 0;
     startProgress("chunks", (long)chunks.size());
-    for (pid_t child : children) {
+    // At most jobs processes at once; each one that ends makes room for the next chunk.
+    while (started < chunks.size() || running > 0) {
+        if (started < chunks.size() && running < (size_t)options.jobs && made) {
+            fflush(nullptr);
+            pid_t child = fork();
+            if (child == 0) {
+                setenv("LP_NUM_THREADS", share.c_str(), 1);
+                bool drawn = startDemo(options.dataDir, options.width, options.height) &&
+                             draw(started, chunks[started]);
+                fflush(nullptr);
+                _exit(drawn ? 0 : failed);
+            }
+            made = child > 0;
+            started++;
+            running += child > 0;
+            continue;
+        }
+        if (running == 0)
+            break;
         int status = 0;
-        made = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-               WEXITSTATUS(status) == 0 && made;
+        pid_t ended = wait(&status);
+        if (ended < 0)
+            break;
+        running--;
+        made = WIFEXITED(status) && WEXITSTATUS(status) == 0 && made;
         stepProgress();
     }
     if (made)
         endProgress();
-    return made;
+    return made && started == chunks.size();
 }
 
 static int captureToDirectory(const CaptureOptions &options, long firstFrame, long endFrame)
@@ -178,7 +196,7 @@ static int captureToDirectory(const CaptureOptions &options, long firstFrame, lo
     };
     if (options.jobs > 1) {
         bool made = drawChunksApart(
-            options, planChunks(firstFrame, endFrame, options.jobs),
+            options, planChunks(firstFrame, endFrame, chunkCount(options.jobs)),
             [&](size_t, const Chunk &c) { return writeRange(c.firstFrame, c.endFrame, false); });
         return made ? 0 : failed;
     }
@@ -199,9 +217,9 @@ static bool makeVideoInChunks(const CaptureOptions &options, const std::string &
                               long firstFrame, long endFrame, const std::string &partial,
                               const std::string &wav)
 {
-    std::vector<Chunk> chunks = planChunks(firstFrame, endFrame, options.jobs);
+    std::vector<Chunk> chunks = planChunks(firstFrame, endFrame, chunkCount(options.jobs));
     VideoForm chunkForm = form;
-    chunkForm.encoderThreads = coreShare(chunks.size());
+    chunkForm.encoderThreads = coreShare(options.jobs);
     std::vector<std::string> paths;
     std::vector<long> frames;
     for (size_t i = 0; i < chunks.size(); i++) {
