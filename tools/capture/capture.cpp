@@ -20,6 +20,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -143,6 +144,8 @@ static bool drawChunksApart(const CaptureOptions &options, const std::vector<Chu
             fflush(nullptr);
             pid_t child = fork();
             if (child == 0) {
+                // A chunk is of no use once the capture is gone, however it ended.
+                prctl(PR_SET_PDEATHSIG, SIGTERM);
                 setenv("LP_NUM_THREADS", share.c_str(), 1);
                 bool drawn = startDemo(options.dataDir, options.width, options.height) &&
                              draw(started, chunks[started]);
