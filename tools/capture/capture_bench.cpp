@@ -174,8 +174,8 @@ int runCaptureBench(const CaptureOptions &options)
             single = wall;
         if (whole)
             snprintf(budget, sizeof budget, "%.0f s", run.budgetSeconds);
-        printf("%-34s %9.1f %8.1f %9s %9s %-16s\n", run.what, wall, frames / wall, speedUp, budget,
-               load.c_str());
+        printf("%-34s %9.1f %8.1f %9s %9s %-16s\n%s", run.what, wall, frames / wall, speedUp, budget,
+               load.c_str(), probe.c_str());
         fflush(stdout);
     }
     struct rusage usage;
