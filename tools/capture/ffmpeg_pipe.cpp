@@ -40,17 +40,14 @@ static bool endsWith(const std::string &text, const char *suffix)
 
 // The video sites' figures: a closed group of pictures of half a second, two B-frames between the
 // reference frames, and a bit rate at or above the one they ask for at that size and 60 fps, held
-// constant so that no easy stretch of the demo falls under it.
+// constant so that no easy stretch of the demo falls under it, over a buffer of a second (a longer
+// one lets a short capture's start, spent filling it, lift the rate above the site's range).
 const char *const siteGop = "30";
 const char *const siteBFrames = "2";
 const char *const siteAudioRate = "384k";
 static const char *siteVideoRate(int lines)
 {
     return lines == 2160 ? "60M" : "16M";
-}
-static const char *siteBuffer(int lines)
-{
-    return lines == 2160 ? "120M" : "32M";
 }
 const long aacEncoderDelay = 1024; // ffmpeg's AAC encoder starts every track with one frame of its own
 
@@ -86,9 +83,9 @@ static void addVideoCodec(const std::string &videoPath, const VideoForm &form, s
     args.insert(args.end(), {"-c:v", "libx264", "-preset", "medium", "-profile:v", "high"});
     if (site) {
         const char *rate = siteVideoRate(form.siteLines);
-        args.insert(args.end(), {"-b:v", rate, "-minrate", rate, "-maxrate", rate, "-bufsize",
-                                 siteBuffer(form.siteLines), "-g", siteGop, "-keyint_min", siteGop, "-bf",
-                                 siteBFrames, "-x264-params", "scenecut=0:open-gop=0:nal-hrd=cbr"});
+        args.insert(args.end(), {"-b:v", rate, "-minrate", rate, "-maxrate", rate, "-bufsize", rate, "-g",
+                                 siteGop, "-keyint_min", siteGop, "-bf", siteBFrames, "-x264-params",
+                                 "scenecut=0:open-gop=0:nal-hrd=cbr"});
     } else
         args.insert(args.end(), {"-crf", "18"});
 }
