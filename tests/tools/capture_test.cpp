@@ -2,9 +2,11 @@
 // repeats, frames equal to the ones drawn in this process, clean failures, the video pipe and the goldens.
 #include "assets/data_files.h"
 #include "assets/prepare.h"
+#include "ffmpeg_pipe.h"
 #include "files.h"
 #include "frames.h"
 #include "gl_context.h"
+#include "module_render.h"
 #include "shell/frame_times.h"
 
 #include <dirent.h>
@@ -276,6 +278,14 @@ TEST(Capture, BadUseFailsWithStatusTwoAndLeavesNoFile)
         {{"--contact-sheet", base + "/no-such-dir/sheet.png"}, {}, base + "/no-such-dir/sheet.png"},
         {{"--icons", base + "/no-such-dir/icons"}, {}, base + "/no-such-dir/icons"},
         {{"--icons", out, "--golden", base + "/golden"}, {}, out},
+        {{"--video", "720", out + ".mp4"}, {}, out + ".mp4"},
+        {{"--video", "1080", out}, {}, out},
+        {{"--video", "1080", out + ".mkv"}, {}, out + ".mkv"},
+        {{"--video", "2160", "--fps", "30", out + ".mp4"}, {}, out + ".mp4"},
+        {{"--jobs", "0", out}, {}, out},
+        {{"--jobs", "1.5", out}, {}, out},
+        {{"--jobs", "2", "--contact-sheet", out + ".png"}, {}, out + ".png"},
+        {{"--bench", "--video", "1080"}, {}, out},
     };
     for (const Case &c : cases) {
         std::vector<std::string> args = c.args;
@@ -317,8 +327,30 @@ TEST(Capture, WithoutDotDataReadsTheDataInstalledBesideIt)
     EXPECT_NE(local.output.find("lacks data/font.raw"), std::string::npos) << local.output;
 }
 
-// The video form pipes the frames to ffmpeg and muxes the sound, in the container the name asks for;
-// ffprobe counts what arrived.
+static bool hasBox(const std::vector<unsigned char> &bytes, size_t from, size_t to, const char *type)
+{
+    for (size_t i = from; i + 4 <= to; i++)
+        if (memcmp(&bytes[i], type, 4) == 0)
+            return true;
+    return false;
+}
+
+// The top-level box of an MP4 file: where it starts and how long it is; {0, 0} when there is none.
+static std::pair<size_t, size_t> topBox(const std::vector<unsigned char> &b, const char *type)
+{
+    for (size_t at = 0; at + 8 <= b.size();) {
+        size_t size = (size_t)b[at] << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3];
+        if (size < 8)
+            break;
+        if (memcmp(&b[at + 4], type, 4) == 0)
+            return {at, size};
+        at += size;
+    }
+    return {0, 0};
+}
+
+// The video form pipes the frames to ffmpeg and muxes the sound, in the container the name asks for,
+// converted to 4:2:0 with the HD matrix and tagged so; ffprobe counts what arrived.
 TEST(Capture, VideoHoldsEveryFrameAndTheSound)
 {
     if (access("/usr/bin/ffprobe", X_OK) != 0)
@@ -341,16 +373,23 @@ TEST(Capture, VideoHoldsEveryFrameAndTheSound)
         EXPECT_EQ(listDir(dir), std::vector<std::string>{c.name});
         std::string probeLog = dir + "/probe.txt";
         std::string command = "ffprobe -v error -count_frames -show_entries "
-                              "stream=codec_name,codec_type,width,height,nb_read_frames -of compact '" +
+                              "stream=codec_name,codec_type,width,height,pix_fmt,color_range,color_space,"
+                              "color_transfer,color_primaries,nb_read_frames -of compact '" +
                               video + "' > '" + probeLog + "'";
         ASSERT_EQ(system(command.c_str()), 0);
         std::vector<unsigned char> bytes = readFileBytes(probeLog);
         std::string probe(bytes.begin(), bytes.end());
-        std::string videoLine = std::string(c.video) + "|codec_type=video|width=320|height=240|";
+        std::string videoLine = std::string(c.video) +
+                                "|codec_type=video|width=320|height=240|pix_fmt=yuv420p|"
+                                "color_range=tv|color_space=bt709|color_transfer=bt709|"
+                                "color_primaries=bt709|";
         EXPECT_NE(probe.find(videoLine), std::string::npos) << c.name << ": " << probe;
         EXPECT_NE(probe.find("nb_read_frames=15"), std::string::npos) << c.name << ": " << probe;
         EXPECT_NE(probe.find(std::string(c.audio) + "|codec_type=audio"), std::string::npos)
             << c.name << ": " << probe;
+        std::vector<unsigned char> file = readFileBytes(video);
+        std::pair<size_t, size_t> moov = topBox(file, "moov");
+        EXPECT_FALSE(moov.second && hasBox(file, moov.first, moov.first + moov.second, "elst")) << c.name;
     }
 }
 
@@ -452,6 +491,235 @@ TEST(Capture, LargerFramesKeepTheOutlinesWeightWithSmoothEdges)
         std::vector<double> reference = shrinkByArea(frames[2], 2880, 2160, 1440, 1080);
         EXPECT_LE(meanDifference(reference, frames[1]), 1.3) << m.from << " s";
     }
+}
+
+// Standard output of a shell command (paths in it are the test's own), or "" when it cannot run.
+static std::string commandOutput(const std::string &command)
+{
+    std::string out;
+    FILE *pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    size_t got;
+    while (pipe && (got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, got);
+    if (pipe)
+        pclose(pipe);
+    return out;
+}
+
+static double numberAfter(const std::string &text, const std::string &key)
+{
+    size_t at = text.rfind(key);
+    return at == std::string::npos ? NAN : atof(text.c_str() + at + key.size());
+}
+
+// A video for the video sites, checked for what they ask of an upload: H.264 High in 4:2:0, converted
+// and tagged BT.709 at limited range, closed groups of 30 frames with two B-frames, no edit list and the
+// index first, the bit rate, AAC-LC at 48 kHz, the loudness and the true peak; and the WebM route.
+TEST(Capture, SiteVideoIsMadeAsTheSitesAsk)
+{
+    if (access("/usr/bin/ffprobe", X_OK) != 0)
+        GTEST_SKIP() << "no ffprobe to look into the video";
+    std::string dir = makeTempDir();
+    std::string video = dir + "/site.mp4";
+    ToolRun run = runCapture({"--video", "1080", "--from", "52", "--to", "54", "--data", madeData, video});
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    std::string streams =
+        commandOutput("ffprobe -v error -show_entries stream=codec_name,profile,width,height,"
+                      "pix_fmt,color_range,color_space,color_transfer,color_primaries,"
+                      "r_frame_rate,nb_frames,duration,sample_rate,channels,bit_rate "
+                      "-of compact '" +
+                      video + "'");
+    for (const char *expected :
+         {"codec_name=h264|profile=High|width=1440|height=1080|pix_fmt=yuv420p|"
+          "color_range=tv|color_space=bt709|color_transfer=bt709|color_primaries=bt709|"
+          "r_frame_rate=60/1|duration=2.000000|",
+          "nb_frames=120", "codec_name=aac|profile=LC|sample_rate=48000|channels=2|"})
+        EXPECT_NE(streams.find(expected), std::string::npos) << expected << "\n" << streams;
+    size_t audioAt = streams.find("codec_name=aac");
+    EXPECT_GE(numberAfter(streams.substr(0, audioAt), "bit_rate="), 12e6) << streams;
+    // 384 kb/s asked; the encoder spends a little less where the music is sparse.
+    EXPECT_GE(numberAfter(streams.substr(audioAt), "bit_rate="), 280e3) << streams;
+
+    // In decoding order: a key frame every 30, none of the frames after it shown before it (a closed
+    // group), and at most two B-frames in a row, two at times.
+    std::string frames = commandOutput("ffprobe -v error -select_streams v -show_entries "
+                                       "packet=pts,flags -of csv=p=0 '" +
+                                       video + "'");
+    std::string types = commandOutput("ffprobe -v error -select_streams v -show_entries frame=pict_type "
+                                      "-of csv=p=0 '" +
+                                      video + "'");
+    std::vector<long> pts;
+    std::vector<bool> key;
+    for (size_t at = 0; at < frames.size();) {
+        size_t end = frames.find('\n', at);
+        std::string line = frames.substr(at, end - at);
+        pts.push_back(atol(line.c_str()));
+        key.push_back(line.find(",K") != std::string::npos);
+        at = end == std::string::npos ? frames.size() : end + 1;
+    }
+    ASSERT_EQ(pts.size(), 120u) << frames;
+    for (size_t i = 0; i < pts.size(); i++) {
+        EXPECT_EQ(key[i], i % 30 == 0) << "packet " << i;
+        for (size_t j = i + 1; key[i] && j < pts.size(); j++)
+            EXPECT_GT(pts[j], pts[i]) << "packet " << j << " is shown before the key frame " << i;
+    }
+    int run2 = 0, longest = 0;
+    for (char type : types) {
+        if (type == 'B')
+            longest = std::max(longest, ++run2);
+        else if (type == 'I' || type == 'P')
+            run2 = 0;
+    }
+    EXPECT_EQ(longest, 2) << types;
+
+    // No edit list, and the index before the media.
+    std::vector<unsigned char> bytes = readFileBytes(video);
+    std::pair<size_t, size_t> moov = topBox(bytes, "moov"), mdat = topBox(bytes, "mdat");
+    ASSERT_GT(moov.second, 0u);
+    EXPECT_LT(moov.first, mdat.first);
+    EXPECT_FALSE(hasBox(bytes, moov.first, moov.first + moov.second, "elst"));
+
+    std::string loudness = commandOutput("ffmpeg -hide_banner -nostats -i '" + video +
+                                         "' -map 0:a -af ebur128=peak=true -f null - 2>&1");
+    size_t summary = loudness.rfind("Summary:");
+    ASSERT_NE(summary, std::string::npos) << loudness;
+    std::string figures = loudness.substr(summary);
+    EXPECT_NEAR(numberAfter(figures, "I:"), -14, 0.5) << figures;
+    EXPECT_LE(numberAfter(figures, "Peak:"), -1.0) << figures;
+
+    std::string webm = dir + "/site.webm";
+    ToolRun vp9 = runCapture({"--video", "1080", "--from", "52", "--to", "52.25", "--data", madeData, webm});
+    ASSERT_EQ(vp9.status, 0) << vp9.output;
+    std::string webmStreams =
+        commandOutput("ffprobe -v error -show_entries stream=codec_name,profile,pix_fmt,"
+                      "color_space,sample_rate -of compact '" +
+                      webm + "'");
+    for (const char *expected : {"codec_name=vp9|profile=Profile 0|pix_fmt=yuv420p|color_space=bt709",
+                                 "codec_name=opus|profile=unknown|sample_rate=48000"})
+        EXPECT_NE(webmStreams.find(expected), std::string::npos) << expected << "\n" << webmStreams;
+}
+
+// Colour bars through the capture's own pipe to ffmpeg, in the site form, decoded with the HD matrix
+// at limited range: the middle of every bar within 2 levels of what went in (the SD matrix turns the
+// pure green into 215 or so).
+TEST(Capture, SiteVideoColoursDecodeAsTheHdMatrix)
+{
+    std::string ffmpeg = findOnPath("ffmpeg");
+    if (ffmpeg.empty())
+        GTEST_SKIP() << "no ffmpeg";
+    static const unsigned char bars[][3] = {
+        {255, 255, 255}, {255, 0, 0},   {0, 255, 0},     {0, 0, 255}, {255, 255, 0},
+        {0, 255, 255},   {255, 0, 255}, {128, 128, 128}, {40, 18, 8}, {150, 180, 210},
+    };
+    const int barCount = sizeof bars / sizeof bars[0];
+    const int width = 1440, height = 1080, frames = 30, barWidth = width / barCount;
+    std::vector<unsigned char> rgb((size_t)width * height * 3);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            memcpy(&rgb[((size_t)y * width + x) * 3], bars[std::min(barCount - 1, x / barWidth)], 3);
+    std::string dir = makeTempDir(), video = dir + "/bars.mp4", wav = dir + "/silence.wav";
+    ASSERT_TRUE(writeWavFile(wav, std::vector<int16_t>(48000 / 2 * 2, 0), 48000, 2));
+    ASSERT_TRUE(openVideoPipe(ffmpeg, video, video, wav, VideoForm{width, height, 60, 1080, 0}));
+    bool sent = true;
+    for (int i = 0; i < frames; i++)
+        sent = writeVideoFrame(rgb) && sent;
+    ASSERT_TRUE(closeVideoPipe() && sent);
+    std::string decoded = dir + "/decoded.rgb";
+    ASSERT_EQ(system(("ffmpeg -v error -i '" + video +
+                      "' -frames:v 1 -vf "
+                      "scale=in_color_matrix=bt709:in_range=tv:out_range=pc,format=rgb24 -f rawvideo '" +
+                      decoded + "'")
+                         .c_str()),
+              0);
+    std::vector<unsigned char> got = readFileBytes(decoded);
+    ASSERT_EQ(got.size(), rgb.size());
+    const int margin = 16;
+    for (int bar = 0; bar < barCount; bar++)
+        for (int c = 0; c < 3; c++) {
+            double sum = 0;
+            long count = 0;
+            for (int y = margin; y < height - margin; y++)
+                for (int x = bar * barWidth + margin; x < (bar + 1) * barWidth - margin; x++, count++)
+                    sum += got[((size_t)y * width + x) * 3 + c];
+            EXPECT_NEAR(sum / count, bars[bar][c], 2) << "bar " << bar << " channel " << c;
+        }
+}
+
+// A range drawn in chunks by several processes at once: the same PNG bytes as one process writes, and a
+// video holding every frame once and in order (each decoded frame nearest to its own drawn frame; the
+// demo moves between frames at 10 fps) with one unbroken sound track as long as the frames.
+TEST(Capture, ChunkedRunMatchesOneProcess)
+{
+    std::string dir = makeTempDir();
+    std::vector<std::string> range = {"--fps", "10",     "--from",  "53",     "--to",
+                                      "62",    "--size", "160x120", "--data", madeData};
+    auto capture = [&](const std::string &out, const std::vector<std::string> &extra) {
+        std::vector<std::string> args = range;
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back(out);
+        ToolRun run = runCapture(args);
+        EXPECT_EQ(run.status, 0) << run.output;
+    };
+    capture(dir + "/one", {});
+    capture(dir + "/three", {"--jobs", "3"});
+    std::vector<std::string> names = listDir(dir + "/one");
+    ASSERT_EQ(names.size(), 91u);
+    ASSERT_EQ(listDir(dir + "/three"), names);
+    for (const std::string &name : names)
+        EXPECT_EQ(readFileBytes(dir + "/one/" + name), readFileBytes(dir + "/three/" + name)) << name;
+
+    if (access("/usr/bin/ffprobe", X_OK) != 0)
+        GTEST_SKIP() << "no ffprobe to look into the video";
+    std::string video = dir + "/three.mp4";
+    capture(video, {"--jobs", "3"});
+    std::string streams = commandOutput("ffprobe -v error -show_entries stream=codec_type,nb_frames,duration "
+                                        "-of compact '" +
+                                        video + "'");
+    EXPECT_NE(streams.find("codec_type=video|duration=9.000000|nb_frames=90"), std::string::npos) << streams;
+    std::string decoded = dir + "/decoded.rgb";
+    ASSERT_EQ(
+        system(("ffmpeg -v error -i '" + video + "' -f rawvideo -pix_fmt rgb24 '" + decoded + "'").c_str()),
+        0);
+    std::vector<unsigned char> all = readFileBytes(decoded);
+    const size_t frameBytes = 160 * 120 * 3;
+    ASSERT_EQ(all.size(), 90 * frameBytes);
+    std::vector<std::vector<unsigned char>> drawn(90);
+    for (int i = 0; i < 90; i++) {
+        int width, height;
+        ASSERT_TRUE(readPng(dir + "/one/" + frameName(i), width, height, drawn[i]));
+    }
+    for (int i = 0; i < 90; i++) {
+        std::vector<double> frame(all.begin() + i * frameBytes, all.begin() + (i + 1) * frameBytes);
+        int nearest = 0;
+        double best = 1e9;
+        for (int j = 0; j < 90; j++) {
+            double d = meanDifference(frame, drawn[j]);
+            if (d < best) {
+                best = d;
+                nearest = j;
+            }
+        }
+        EXPECT_EQ(nearest, i) << "decoded frame " << i;
+    }
+    std::string packets =
+        commandOutput("ffprobe -v error -select_streams a -show_entries packet=pts,duration "
+                      "-of csv=p=0 '" +
+                      video + "'");
+    long expected = 0, total = 0, count = 0;
+    for (size_t at = 0; at < packets.size(); count++) {
+        long pts = 0, duration = 0;
+        ASSERT_EQ(sscanf(packets.c_str() + at, "%ld,%ld", &pts, &duration), 2);
+        EXPECT_EQ(pts, expected) << "audio packet " << count;
+        expected = pts + duration;
+        total += duration;
+        size_t end = packets.find('\n', at);
+        at = end == std::string::npos ? packets.size() : end + 1;
+    }
+    // The track's time base is the mixing rate: 9 s of it, to within the last encoder frame.
+    EXPECT_GE(total, 9 * 22050);
+    EXPECT_LT(total, 9 * 22050 + 1024);
 }
 
 TEST(Capture, BenchPrintsFiguresPerSection)

@@ -2,8 +2,10 @@
 #include "capture.h"
 
 #include "bench.h"
+#include "capture_bench.h"
 #include "demo_frames.h"
 #include "ffmpeg_pipe.h"
+#include "frame_writers.h"
 #include "music_track.h"
 #include "options.h"
 #include "png_file.h"
@@ -13,12 +15,15 @@
 #include "stills.h"
 #include "timeline/jump.h"
 
+#include <algorithm>
 #include <errno.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 const int badUse = 2; // bad options, missing data, unwritable output
@@ -30,8 +35,11 @@ static int complain(const std::string &message)
     return badUse;
 }
 
-// Files that an interrupted video capture must not leave behind: the sound track and the partial video.
-const int cleanupCount = 2;
+// Files that an interrupted video capture must not leave behind: the sound track, the partial video and
+// the chunks drawn apart.
+const int maxChunks = 64;
+const int cleanupCount = 2 + maxChunks;
+const int wavSlot = 0, partialSlot = 1, firstChunkSlot = 2;
 static char cleanupPaths[cleanupCount][4096];
 
 static void removeAndExit(int signalNumber)
@@ -65,28 +73,130 @@ static bool makeDirectory(const std::string &dir)
 }
 
 // The frames before the first written one are not drawn: the jump sets the state they would have left
-// (the tunnel and the billboard fields carry it from frame to frame). With the flashing reduced they
-// are drawn from the demo's start, since the limiter holds back what the frames before would show.
-template <typename Write>
-static bool renderFrames(const CaptureOptions &options, long firstFrame, long endFrame, Write write)
+// (the tunnel and the billboard fields carry it from frame to frame). Each frame is read back on this
+// thread and finished and written by the writers while the next one is drawn. With the flashing reduced
+// the frames are drawn from the demo's start, since the limiter holds back what the frames before would
+// show, and each is finished here, in order, for the limiter to see it whole.
+static bool renderReducedFrames(const CaptureOptions &options, long firstFrame, long endFrame,
+                                bool showProgress, const FrameWrite &write)
 {
     std::vector<unsigned char> rgb;
-    long drawnFrom = options.reduceFlashing ? 0 : firstFrame;
-    jumpTimeline(drawnFrom, options.fps);
-    if (options.reduceFlashing)
-        startReducedFlashing(options.width, options.height);
-    startProgress("frames", endFrame - drawnFrom);
-    for (long n = drawnFrom; n < endFrame; n++) {
+    jumpTimeline(0, options.fps);
+    startReducedFlashing(options.width, options.height);
+    if (showProgress)
+        startProgress("frames", endFrame);
+    for (long n = 0; n < endFrame; n++) {
         drawFrame(n, options.fps);
         readFrameRgb(options.width, options.height, rgb);
-        if (options.reduceFlashing)
-            reduceFlashing(rgb, frameDemoTime(n, options.fps) / 1000.0);
-        if (n >= firstFrame && !write(n - firstFrame, rgb))
+        reduceFlashing(rgb, frameDemoTime(n, options.fps) / 1000.0);
+        if (n >= firstFrame && !write(n, rgb))
             return false;
+        if (showProgress)
+            stepProgress();
+    }
+    if (showProgress)
+        endProgress();
+    return true;
+}
+
+static bool renderFrames(const CaptureOptions &options, long firstFrame, long endFrame, int writerThreads,
+                         bool inOrder, bool showProgress, FrameWrite write)
+{
+    if (options.reduceFlashing)
+        return renderReducedFrames(options, firstFrame, endFrame, showProgress, write);
+    std::vector<unsigned char> drawn;
+    jumpTimeline(firstFrame, options.fps);
+    if (showProgress)
+        startProgress("frames", endFrame - firstFrame);
+    startFrameWriters(writerThreads, inOrder, firstFrame, options.width, options.height, std::move(write));
+    bool queued = true;
+    for (long n = firstFrame; n < endFrame && queued; n++) {
+        drawFrame(n, options.fps);
+        readDrawnPixels(options.width, options.height, drawn);
+        queued = queueDrawnFrame(n, drawn);
+        if (showProgress)
+            stepProgress();
+    }
+    bool written = finishFrameWriters() && queued;
+    if (showProgress && written)
+        endProgress();
+    return written;
+}
+
+const int pngWriterThreads = 3; // a PNG takes longer to compress than its frame to draw
+const int videoWriterThreads = 2;
+const int chunkFrameMultiple = 30; // chunks join at the video's closed groups of pictures
+// Some stretches of the demo cost several times what others do: more chunks than processes keep every
+// process busy until near the end.
+const int chunksPerJob = 3;
+
+static int chunkCount(int jobs)
+{
+    return std::min(maxChunks, jobs * chunksPerJob);
+}
+
+struct Chunk {
+    long firstFrame, endFrame;
+};
+
+// The range in up to count chunks of whole groups of pictures, the last one taking what is left.
+static std::vector<Chunk> planChunks(long firstFrame, long endFrame, int count)
+{
+    long total = endFrame - firstFrame;
+    long size = (total + count - 1) / count;
+    size = (size + chunkFrameMultiple - 1) / chunkFrameMultiple * chunkFrameMultiple;
+    std::vector<Chunk> chunks;
+    for (long start = firstFrame; start < endFrame; start += size)
+        chunks.push_back(Chunk{start, std::min(endFrame, start + size)});
+    return chunks;
+}
+
+// Draws every chunk in a process of its own, with its share of the cores for llvmpipe's threads, and
+// waits for them all; draw runs in each child with the demo started. True when every chunk was made.
+static int coreShare(int jobs)
+{
+    return (int)std::max(1L, sysconf(_SC_NPROCESSORS_ONLN) / jobs);
+}
+
+template <typename Draw>
+static bool drawChunksApart(const CaptureOptions &options, const std::vector<Chunk> &chunks, Draw draw)
+{
+    std::string share = std::to_string(coreShare(options.jobs));
+    bool made = true;
+    size_t started = 0, running = 0;
+    startProgress("chunks", (long)chunks.size());
+    // At most jobs processes at once; each one that ends makes room for the next chunk.
+    while (started < chunks.size() || running > 0) {
+        if (started < chunks.size() && running < (size_t)options.jobs && made) {
+            fflush(nullptr);
+            pid_t child = fork();
+            if (child == 0) {
+                // A chunk is of no use once the capture is gone, however it ended.
+                prctl(PR_SET_PDEATHSIG, SIGTERM);
+                setenv("LP_NUM_THREADS", share.c_str(), 1);
+                bool drawn = startDemo(options.dataDir, options.width, options.height) &&
+                             draw(started, chunks[started]);
+                fflush(nullptr);
+                _exit(drawn ? 0 : failed);
+            }
+            made = child > 0;
+            started++;
+            running += child > 0;
+            continue;
+        }
+        if (running == 0)
+            break;
+        int status = 0;
+        pid_t ended = wait(&status);
+        if (ended < 0)
+            break;
+        running--;
+        made = WIFEXITED(status) && WEXITSTATUS(status) == 0 && made;
         stepProgress();
     }
-    endProgress();
-    return true;
+    if (made)
+        endProgress();
+    return made && started == chunks.size();
 }
 
 static int captureToDirectory(const CaptureOptions &options, long firstFrame, long endFrame)
@@ -99,23 +209,63 @@ static int captureToDirectory(const CaptureOptions &options, long firstFrame, lo
     long sampleCount = frameSample(endFrame, options.fps, options.mixRate) - firstSample;
     if (!writeMusicTrack(musicPath(options), options.mixRate, firstSample, sampleCount, wav))
         return complain("cannot write " + wav);
+    auto writeRange = [&](long from, long to, bool showProgress) {
+        std::string failedFrame;
+        bool written = renderFrames(options, from, to, pngWriterThreads, false, showProgress,
+                                    [&](long n, const std::vector<unsigned char> &rgb) {
+                                        char name[32];
+                                        snprintf(name, sizeof name, "/frame-%06ld.png", n - firstFrame);
+                                        if (writePngFile(dir + name, rgb, options.width, options.height))
+                                            return true;
+                                        failedFrame = dir + name;
+                                        return false;
+                                    });
+        if (!written)
+            fprintf(stderr, "\nglim-capture: cannot write %s\n", failedFrame.c_str());
+        return written;
+    };
+    if (options.jobs > 1) {
+        bool made = drawChunksApart(
+            options, planChunks(firstFrame, endFrame, chunkCount(options.jobs)),
+            [&](size_t, const Chunk &c) { return writeRange(c.firstFrame, c.endFrame, false); });
+        return made ? 0 : failed;
+    }
     if (!startDemo(options.dataDir, options.width, options.height))
         return failed;
-    std::string failedFrame;
-    bool written =
-        renderFrames(options, firstFrame, endFrame, [&](long index, const std::vector<unsigned char> &rgb) {
-            char name[32];
-            snprintf(name, sizeof name, "/frame-%06ld.png", index);
-            if (writePngFile(dir + name, rgb, options.width, options.height))
-                return true;
-            failedFrame = dir + name;
-            return false;
-        });
-    if (!written) {
-        fprintf(stderr, "\nglim-capture: cannot write %s\n", failedFrame.c_str());
-        return failed;
+    return writeRange(firstFrame, endFrame, true) ? 0 : failed;
+}
+
+static bool writeVideo(const CaptureOptions &options, long firstFrame, long endFrame, bool showProgress)
+{
+    return renderFrames(options, firstFrame, endFrame, videoWriterThreads, true, showProgress,
+                        [&](long, const std::vector<unsigned char> &rgb) { return writeVideoFrame(rgb); });
+}
+
+// The chunks drawn apart into video files of their own, each a run of whole closed groups of pictures,
+// then joined as they are into the partial file with the sound track.
+static bool makeVideoInChunks(const CaptureOptions &options, const std::string &ffmpeg, const VideoForm &form,
+                              long firstFrame, long endFrame, const std::string &partial,
+                              const std::string &wav)
+{
+    std::vector<Chunk> chunks = planChunks(firstFrame, endFrame, chunkCount(options.jobs));
+    VideoForm chunkForm = form;
+    chunkForm.encoderThreads = coreShare(options.jobs);
+    std::vector<std::string> paths;
+    std::vector<long> frames;
+    for (size_t i = 0; i < chunks.size(); i++) {
+        paths.push_back(partial + "-" + std::to_string(i) + ".nut");
+        frames.push_back(chunks[i].endFrame - chunks[i].firstFrame);
+        removeOnInterrupt(firstChunkSlot + (int)i, paths.back());
     }
-    return 0;
+    bool made = drawChunksApart(options, chunks, [&](size_t i, const Chunk &c) {
+        bool opened = openVideoPipe(ffmpeg, options.output, paths[i], "", chunkForm);
+        bool written = opened && writeVideo(options, c.firstFrame, c.endFrame, false);
+        return closeVideoPipe() && written;
+    });
+    made = made && joinVideoChunks(ffmpeg, paths, frames, options.output, partial, wav, form);
+    for (const std::string &path : paths)
+        remove(path.c_str());
+    return made;
 }
 
 static int captureToVideo(const CaptureOptions &options, long firstFrame, long endFrame)
@@ -132,23 +282,27 @@ static int captureToVideo(const CaptureOptions &options, long firstFrame, long e
     if (fd < 0)
         return complain("cannot make a temporary file for the sound track in " + wav);
     close(fd);
-    removeOnInterrupt(0, wav);
+    removeOnInterrupt(wavSlot, wav);
     long firstSample = frameSample(firstFrame, options.fps, options.mixRate);
     long sampleCount = frameSample(endFrame, options.fps, options.mixRate) - firstSample;
-    if (!writeMusicTrack(musicPath(options), options.mixRate, firstSample, sampleCount, wav)) {
+    TrackShaping shaping{options.siteLines != 0, audioEncoderLead(options.output, options.mixRate)};
+    if (!writeMusicTrack(musicPath(options), options.mixRate, firstSample, sampleCount, wav, shaping)) {
         remove(wav.c_str());
         return complain("cannot write the sound track " + wav);
     }
     // ffmpeg writes under a partial name that is renamed only once the video is whole.
     std::string partial = options.output + ".partial";
-    removeOnInterrupt(1, partial);
-    bool made =
-        openVideoPipe(ffmpeg, options.output, partial, wav, options.width, options.height, options.fps);
-    bool started = made && startDemo(options.dataDir, options.width, options.height);
-    made = started &&
-           renderFrames(options, firstFrame, endFrame,
-                        [&](long, const std::vector<unsigned char> &rgb) { return writeVideoFrame(rgb); });
-    made = closeVideoPipe() && made;
+    removeOnInterrupt(partialSlot, partial);
+    VideoForm form{options.width, options.height, options.fps, options.siteLines, 0};
+    bool made;
+    if (options.jobs > 1) {
+        made = makeVideoInChunks(options, ffmpeg, form, firstFrame, endFrame, partial, wav);
+    } else {
+        made = openVideoPipe(ffmpeg, options.output, partial, wav, form);
+        bool started = made && startDemo(options.dataDir, options.width, options.height);
+        made = started && writeVideo(options, firstFrame, endFrame, true);
+        made = closeVideoPipe() && made;
+    }
     remove(wav.c_str());
     if (!made || rename(partial.c_str(), options.output.c_str()) != 0) {
         remove(partial.c_str());
@@ -181,7 +335,7 @@ int runCapture(int argc, char **argv)
         return complain("the span from --from to --to holds no frame");
     switch (options.mode) {
     case captureBench:
-        return runBench(options);
+        return options.jobs > 1 ? runCaptureBench(options) : runBench(options);
     case captureGolden:
         if (!makeDirectory(options.output) || !canWriteFile(options.output + "/golden-probe.png"))
             return complain("cannot write into " + options.output);

@@ -126,6 +126,11 @@ static void shrinkFlipped(const unsigned char *drawn, int width, int height, int
 {
     size_t drawnRow = (size_t)width * scale * 3;
     int count = scale * scale;
+    if (scale == 1) {
+        for (int y = 0; y < height; y++)
+            memcpy(frame + (size_t)y * drawnRow, drawn + (size_t)(height - 1 - y) * drawnRow, drawnRow);
+        return;
+    }
     for (int y = 0; y < height; y++) {
         const unsigned char *block = drawn + (size_t)(height - 1 - y) * scale * drawnRow;
         unsigned char *out = frame + (size_t)y * width * 3;
@@ -140,26 +145,22 @@ static void shrinkFlipped(const unsigned char *drawn, int width, int height, int
     }
 }
 
+void readDrawnPixels(int width, int height, std::vector<unsigned char> &drawn)
+{
+    drawn.resize((size_t)width * height * 3 * drawScale * drawScale);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width * drawScale, height * drawScale, GL_RGB, GL_UNSIGNED_BYTE, drawn.data());
+}
+
+void finishDrawnPixels(const std::vector<unsigned char> &drawn, int width, int height,
+                       std::vector<unsigned char> &rgb)
+{
+    rgb.resize((size_t)width * height * 3);
+    shrinkFlipped(drawn.data(), width, height, drawScale, rgb.data());
+}
+
 void readFrameRgb(int width, int height, std::vector<unsigned char> &pixels)
 {
-    size_t rowBytes = (size_t)width * 3;
-    pixels.resize(rowBytes * height);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    if (drawScale > 1) {
-        drawnPixels.resize(pixels.size() * drawScale * drawScale);
-        glReadPixels(0, 0, width * drawScale, height * drawScale, GL_RGB, GL_UNSIGNED_BYTE,
-                     drawnPixels.data());
-        shrinkFlipped(drawnPixels.data(), width, height, drawScale, pixels.data());
-        return;
-    }
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-    // OpenGL reads the bottom row first; pictures and videos start at the top.
-    std::vector<unsigned char> row(rowBytes);
-    for (int y = 0; y < height / 2; y++) {
-        unsigned char *top = &pixels[y * rowBytes];
-        unsigned char *bottom = &pixels[(height - 1 - y) * rowBytes];
-        memcpy(row.data(), top, rowBytes);
-        memcpy(top, bottom, rowBytes);
-        memcpy(bottom, row.data(), rowBytes);
-    }
+    readDrawnPixels(width, height, drawnPixels);
+    finishDrawnPixels(drawnPixels, width, height, pixels);
 }

@@ -26,6 +26,11 @@ extern StartupTimes demoStartup;
 void drawFrame(long n, double fps);
 // Reads the frame back as RGB, top row first, into pixels (width x height x 3 bytes).
 void readFrameRgb(int width, int height, std::vector<unsigned char> &pixels);
+// The same in two steps: the drawn pixels as OpenGL gives them, on the drawing thread, then on any
+// thread the frame made of them.
+void readDrawnPixels(int width, int height, std::vector<unsigned char> &drawn);
+void finishDrawnPixels(const std::vector<unsigned char> &drawn, int width, int height,
+                       std::vector<unsigned char> &rgb);
 // The same start-up with no GL context at all: every GL call then goes to the dispatcher's no-op entry,
 // so that frames cost only the program's own computation. Used by the bench, in a process of its own.
 void startDemoWithoutGl(const std::string &dataDir);

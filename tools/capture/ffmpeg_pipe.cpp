@@ -1,7 +1,9 @@
-// ffmpeg as a child process fed through a pipe; its arguments go as a vector, never through a shell.
+// ffmpeg as a child process fed through a pipe, or joining chunks; its arguments go as a vector, never
+// through a shell.
 #include "ffmpeg_pipe.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -30,66 +32,179 @@ std::string findOnPath(const char *program)
     return "";
 }
 
-// Codecs per container: H.264 with AAC for MP4, H.264 with FLAC for Matroska, VP9 with Opus for WebM.
-static void addCodecs(const std::string &videoPath, std::vector<std::string> &args)
+static bool endsWith(const std::string &text, const char *suffix)
 {
-    auto endsWith = [&](const char *suffix) {
-        size_t n = strlen(suffix);
-        return videoPath.size() >= n && videoPath.compare(videoPath.size() - n, n, suffix) == 0;
-    };
-    if (endsWith(".webm")) {
-        args.insert(args.end(), {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-row-mt", "1", "-c:a",
-                                 "libopus", "-b:a", "160k", "-f", "webm"});
-        return;
-    }
-    args.insert(args.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p"});
-    if (endsWith(".mkv"))
-        args.insert(args.end(), {"-c:a", "flac", "-f", "matroska"});
-    else
-        args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-f", "mp4"});
+    size_t n = strlen(suffix);
+    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
 }
 
-bool openVideoPipe(const std::string &ffmpegPath, const std::string &videoPath, const std::string &writePath,
-                   const std::string &wavPath, int width, int height, double fps)
+// The video sites' figures: a closed group of pictures of half a second, two B-frames between the
+// reference frames, and a bit rate at or above the one they ask for at that size and 60 fps, held
+// constant so that no easy stretch of the demo falls under it, over a buffer of a second (a longer
+// one lets a short capture's start, spent filling it, lift the rate above the site's range).
+const char *const siteGop = "30";
+const char *const siteBFrames = "2";
+const char *const siteAudioRate = "384k";
+static const char *siteVideoRate(int lines)
 {
-    char size[32], rate[32];
-    snprintf(size, sizeof size, "%dx%d", width, height);
-    snprintf(rate, sizeof rate, "%.6g", fps);
-    std::vector<std::string> args = {
-        ffmpegPath, "-hide_banner",  "-loglevel", "error",       "-nostdin",  "-y",         "-f",
-        "rawvideo", "-pix_fmt",      "rgb24",     "-video_size", size,        "-framerate", rate,
-        "-i",       "pipe:0",        "-i",        wavPath,       "-map",      "0:v",        "-map",
-        "1:a",      "-map_metadata", "-1",        "-fflags",     "+bitexact", "-flags:v",   "+bitexact",
-        "-flags:a", "+bitexact",
-    };
-    addCodecs(videoPath, args);
-    args.push_back(writePath);
+    return lines == 2160 ? "60M" : "16M";
+}
+const long aacEncoderDelay = 1024; // ffmpeg's AAC encoder starts every track with one frame of its own
+
+long audioEncoderLead(const std::string &videoPath, int rate)
+{
+    (void)rate;
+    return endsWith(videoPath, ".mp4") ? aacEncoderDelay : 0;
+}
+
+// The frames converted to 4:2:0 with the HD matrix at limited range, and tagged so.
+static void addColour(std::vector<std::string> &args)
+{
+    args.insert(args.end(),
+                {"-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p", "-colorspace", "bt709",
+                 "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"});
+}
+
+// VP9 for WebM, H.264 for MP4 and Matroska.
+static void addVideoCodec(const std::string &videoPath, const VideoForm &form, std::vector<std::string> &args)
+{
+    addColour(args);
+    if (form.encoderThreads > 0)
+        args.insert(args.end(), {"-threads", std::to_string(form.encoderThreads)});
+    bool site = form.siteLines != 0;
+    if (endsWith(videoPath, ".webm")) {
+        args.insert(args.end(), {"-c:v", "libvpx-vp9", "-profile:v", "0", "-row-mt", "1"});
+        if (site)
+            args.insert(args.end(), {"-crf", "18", "-b:v", siteVideoRate(form.siteLines), "-g", siteGop});
+        else
+            args.insert(args.end(), {"-crf", "30", "-b:v", "0"});
+        return;
+    }
+    args.insert(args.end(), {"-c:v", "libx264", "-preset", "medium", "-profile:v", "high"});
+    if (site) {
+        const char *rate = siteVideoRate(form.siteLines);
+        args.insert(args.end(), {"-b:v", rate, "-minrate", rate, "-maxrate", rate, "-bufsize", rate, "-g",
+                                 siteGop, "-keyint_min", siteGop, "-bf", siteBFrames, "-x264-params",
+                                 "scenecut=0:open-gop=0:nal-hrd=cbr"});
+    } else
+        args.insert(args.end(), {"-crf", "18"});
+}
+
+// AAC for MP4, FLAC for Matroska, Opus for WebM; then the container, an MP4 without edit lists (the
+// reordered frames' times may run below their decoding times instead) and its index at the front.
+static void addAudioAndContainer(const std::string &videoPath, const VideoForm &form,
+                                 std::vector<std::string> &args)
+{
+    bool site = form.siteLines != 0;
+    if (endsWith(videoPath, ".webm")) {
+        args.insert(args.end(), {"-c:a", "libopus", "-b:a", site ? siteAudioRate : "160k", "-f", "webm"});
+        return;
+    }
+    if (endsWith(videoPath, ".mkv")) {
+        args.insert(args.end(), {"-c:a", "flac", "-f", "matroska"});
+        return;
+    }
+    args.insert(args.end(),
+                {"-c:a", "aac", "-profile:a", "aac_low", "-b:a", site ? siteAudioRate : "192k",
+                 "-use_editlist", "0", "-movflags", "+faststart+negative_cts_offsets", "-f", "mp4"});
+}
+
+static std::vector<std::string> ffmpegStart(const std::string &ffmpegPath)
+{
+    return {ffmpegPath, "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+}
+
+static void addQuiet(std::vector<std::string> &args)
+{
+    args.insert(args.end(), {"-map_metadata", "-1", "-fflags", "+bitexact", "-flags:v", "+bitexact",
+                             "-flags:a", "+bitexact"});
+}
+
+static pid_t startProcess(std::vector<std::string> &args, int inputFd)
+{
     std::vector<char *> argv;
     for (std::string &arg : args)
         argv.push_back(&arg[0]);
     argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (inputFd >= 0)
+            dup2(inputFd, STDIN_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+static bool waitForProcess(pid_t pid)
+{
+    int status = 0;
+    if (pid <= 0 || waitpid(pid, &status, 0) != pid)
+        return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool openVideoPipe(const std::string &ffmpegPath, const std::string &videoPath, const std::string &writePath,
+                   const std::string &wavPath, const VideoForm &form)
+{
+    char size[32], rate[32];
+    snprintf(size, sizeof size, "%dx%d", form.width, form.height);
+    snprintf(rate, sizeof rate, "%.6g", form.fps);
+    std::vector<std::string> args = ffmpegStart(ffmpegPath);
+    args.insert(args.end(), {"-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size, "-framerate", rate,
+                             "-i", "pipe:0"});
+    if (!wavPath.empty())
+        args.insert(args.end(), {"-i", wavPath, "-map", "0:v", "-map", "1:a"});
+    addQuiet(args);
+    addVideoCodec(videoPath, form, args);
+    if (wavPath.empty())
+        args.insert(args.end(), {"-f", "nut"});
+    else
+        addAudioAndContainer(videoPath, form, args);
+    args.push_back(writePath);
 
     int fds[2];
     if (pipe(fds) != 0)
         return false;
     // A write to a pipe whose reader has gone must fail, not end this process.
     signal(SIGPIPE, SIG_IGN);
-    ffmpegPid = fork();
+    fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+    ffmpegPid = startProcess(args, fds[0]);
+    close(fds[0]);
     if (ffmpegPid < 0) {
-        close(fds[0]);
         close(fds[1]);
         return false;
     }
-    if (ffmpegPid == 0) {
-        dup2(fds[0], STDIN_FILENO);
-        close(fds[0]);
-        close(fds[1]);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(fds[0]);
     frameFd = fds[1];
     return true;
+}
+
+bool joinVideoChunks(const std::string &ffmpegPath, const std::vector<std::string> &chunks,
+                     const std::vector<long> &chunkFrames, const std::string &videoPath,
+                     const std::string &writePath, const std::string &wavPath, const VideoForm &form)
+{
+    // The concat demuxer's list: each path quoted with its quotes escaped, and each chunk's length, or the
+    // demuxer would count the reordered frames' delay into it and leave a gap of a frame at each join.
+    std::string listPath = writePath + ".chunks";
+    FILE *list = fopen(listPath.c_str(), "w");
+    if (!list)
+        return false;
+    for (size_t i = 0; i < chunks.size(); i++) {
+        std::string quoted;
+        for (char c : chunks[i])
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        fprintf(list, "file '%s'\nduration %.6f\n", quoted.c_str(), chunkFrames[i] / form.fps);
+    }
+    bool listed = fclose(list) == 0;
+    std::vector<std::string> args = ffmpegStart(ffmpegPath);
+    args.insert(args.end(), {"-f", "concat", "-safe", "0", "-i", listPath, "-i", wavPath, "-map", "0:v",
+                             "-map", "1:a", "-c:v", "copy"});
+    addQuiet(args);
+    addAudioAndContainer(videoPath, form, args);
+    args.push_back(writePath);
+    bool joined = listed && waitForProcess(startProcess(args, -1));
+    remove(listPath.c_str());
+    return joined;
 }
 
 bool writeVideoFrame(const std::vector<unsigned char> &rgb)
@@ -113,9 +228,7 @@ bool closeVideoPipe()
     if (frameFd >= 0)
         close(frameFd);
     frameFd = -1;
-    int status = 0;
-    if (ffmpegPid <= 0 || waitpid(ffmpegPid, &status, 0) != ffmpegPid)
-        return false;
+    bool finished = waitForProcess(ffmpegPid);
     ffmpegPid = -1;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return finished;
 }

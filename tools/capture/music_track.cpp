@@ -1,16 +1,25 @@
 // The music of a capture rendered ahead of the frames, so that a video muxer has it from the start.
 #include "music_track.h"
 
+#include "loudness.h"
 #include "module_render.h"
 
+#include <algorithm>
 #include <stdint.h>
 #include <stdio.h>
 #include <vector>
 
 const int stereo = 2;
+const double encoderPeakMarginDb = 0.5; // lossy encoding lifts the peaks a little
 
 bool writeMusicTrack(const std::string &xmPath, int rate, long firstSample, long sampleCount,
                      const std::string &wavPath)
+{
+    return writeMusicTrack(xmPath, rate, firstSample, sampleCount, wavPath, TrackShaping{false, 0});
+}
+
+bool writeMusicTrack(const std::string &xmPath, int rate, long firstSample, long sampleCount,
+                     const std::string &wavPath, const TrackShaping &shaping)
 {
     // The mixer plays from the start of the song, so everything before the span is mixed and dropped.
     std::vector<int16_t> samples;
@@ -21,6 +30,12 @@ bool writeMusicTrack(const std::string &xmPath, int rate, long firstSample, long
         samples.assign((size_t)(firstSample + sampleCount) * stereo, 0);
     }
     samples.erase(samples.begin(), samples.begin() + firstSample * stereo);
+    // The level is fitted to the captured span, which is what the site measures. The encoder's margin
+    // keeps the decoded track's peaks under the ceiling too.
+    if (shaping.siteLoudness)
+        samples = normaliseLoudness(samples, rate, siteLoudnessLufs, siteTruePeakDbtp - encoderPeakMarginDb);
+    long lead = std::min(shaping.leadSamples, sampleCount);
+    samples.erase(samples.begin(), samples.begin() + lead * stereo);
     std::string partial = wavPath + ".partial";
     if (!writeWavFile(partial, samples, rate, stereo) || rename(partial.c_str(), wavPath.c_str()) != 0) {
         remove(partial.c_str());

@@ -8,3 +8,13 @@
 // played gives silence of the same length and a warning. False when the file cannot be written.
 bool writeMusicTrack(const std::string &xmPath, int rate, long firstSample, long sampleCount,
                      const std::string &wavPath);
+
+// How a video's sound track differs from the plain one.
+struct TrackShaping {
+    bool siteLoudness; // brought to the video sites' playback level, its true peak held under theirs
+    long leadSamples;  // left out at the start, where the audio encoder puts as many of its own
+};
+const double siteLoudnessLufs = -14;
+const double siteTruePeakDbtp = -1;
+bool writeMusicTrack(const std::string &xmPath, int rate, long firstSample, long sampleCount,
+                     const std::string &wavPath, const TrackShaping &shaping);

@@ -26,6 +26,9 @@ struct CaptureOptions {
     bool full;   // the golden frames at their full 640 x 480
     // Frames and videos with the flashing limited; the frames before --from are drawn for the history.
     bool reduceFlashing = false;
+    // 1080 or 2160: a video made for the video sites, 1440x1080 or 2880x2160 at 60 fps; 0 otherwise.
+    int siteLines = 0;
+    int jobs = 1; // processes drawing chunks of the range at once
 };
 
 // Fills options from the command line; false with a message in error for anything it cannot accept.
