@@ -7,13 +7,13 @@
 #include "frames.h"
 #include "gl_context.h"
 #include "module_render.h"
+#include "png_frames.h"
 #include "shell/frame_times.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <math.h>
-#include <png.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -94,21 +94,6 @@ static std::string frameName(long index)
     return name;
 }
 
-// Reads an 8-bit RGB PNG, top row first; false when it is not one.
-static bool readPng(const std::string &path, int &width, int &height, std::vector<unsigned char> &rgb)
-{
-    png_image image;
-    memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGB;
-    width = image.width;
-    height = image.height;
-    rgb.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
-}
-
 static uint32_t le32(const std::vector<unsigned char> &b, size_t at)
 {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | (uint32_t)b[at + 3] << 24;
@@ -165,7 +150,7 @@ TEST(Capture, ShortCapturesWriteExactlyTheirFramesAndSound)
         EXPECT_EQ(listDir(dir), expected);
         int width = 0, height = 0;
         std::vector<unsigned char> rgb;
-        ASSERT_TRUE(readPng(dir + "/" + frameName(c.frames - 1), width, height, rgb));
+        ASSERT_TRUE(readPngRgb(dir + "/" + frameName(c.frames - 1), rgb, width, height));
         EXPECT_EQ(width, c.width);
         EXPECT_EQ(height, c.height);
         EXPECT_EQ(wavFrames(dir + "/music.wav", c.rate), c.samples);
@@ -222,7 +207,7 @@ TEST(Capture, WrittenFrameEqualsFrameDrawnAfterTheSameFrames)
     ASSERT_EQ(run.status, 0) << run.output;
     int width = 0, height = 0;
     std::vector<unsigned char> png;
-    ASSERT_TRUE(readPng(dir + "/" + frameName(0), width, height, png));
+    ASSERT_TRUE(readPngRgb(dir + "/" + frameName(0), png, width, height));
     ASSERT_EQ(width, testWidth);
     ASSERT_EQ(height, testHeight);
 
@@ -475,7 +460,7 @@ TEST(Capture, LargerFramesKeepTheOutlinesWeightWithSmoothEdges)
                 runCapture({"--from", m.from, "--to", m.to, "--size", size, "--data", madeData, out});
             ASSERT_EQ(run.status, 0) << run.output;
             int width = 0, height = 0;
-            ASSERT_TRUE(readPng(out + "/" + frameName(0), width, height, frames[i]));
+            ASSERT_TRUE(readPngRgb(out + "/" + frameName(0), frames[i], width, height));
         }
         double small = outlineShare(frames[0], 640, 480, m.region);
         EXPECT_GT(small, 0.01) << m.from << " s: the region holds outlines";
@@ -688,7 +673,7 @@ TEST(Capture, ChunkedRunMatchesOneProcess)
     std::vector<std::vector<unsigned char>> drawn(90);
     for (int i = 0; i < 90; i++) {
         int width, height;
-        ASSERT_TRUE(readPng(dir + "/one/" + frameName(i), width, height, drawn[i]));
+        ASSERT_TRUE(readPngRgb(dir + "/one/" + frameName(i), drawn[i], width, height));
     }
     for (int i = 0; i < 90; i++) {
         std::vector<double> frame(all.begin() + i * frameBytes, all.begin() + (i + 1) * frameBytes);
@@ -761,8 +746,8 @@ TEST(Capture, GoldenFramesStillMatch)
     for (const std::string &name : names) {
         int w0, h0, w1, h1;
         std::vector<unsigned char> want, got;
-        ASSERT_TRUE(readPng(golden + "/" + name, w0, h0, want)) << name;
-        ASSERT_TRUE(readPng(dir + "/" + name, w1, h1, got)) << name;
+        ASSERT_TRUE(readPngRgb(golden + "/" + name, want, w0, h0)) << name;
+        ASSERT_TRUE(readPngRgb(dir + "/" + name, got, w1, h1)) << name;
         ASSERT_EQ(w0, w1);
         ASSERT_EQ(h0, h1);
         // A small tolerance for rounding in another Mesa, no more: a moved or missing shape fails.

@@ -3,13 +3,13 @@
 // seconds found, are the same as at 640x480, since the capture scales its lines with the size).
 #include "flash_analysis.h"
 #include "flash_reading.h"
+#include "png_frames.h"
 #include "reduce_flashing.h"
 
 #include <algorithm>
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <math.h>
-#include <png.h>
 #include <stdlib.h>
 #include <string.h>
 #include <string>
@@ -175,22 +175,6 @@ static const std::string captureTool = GLIM_BUILD_DIR "/glim-capture";
 static const std::string capturedData = GLIM_BUILD_DIR "/data";
 const char *const smallSize = "160x120";
 
-static bool readPng(const std::string &path, Rgb &rgb, int &w, int &h)
-{
-    png_image image;
-    memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGB;
-    w = (int)image.width;
-    h = (int)image.height;
-    rgb.resize(PNG_IMAGE_SIZE(image));
-    bool read = png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return read;
-}
-
 static std::string frameName(const std::string &dir, long n)
 {
     char name[32];
@@ -211,7 +195,7 @@ static std::vector<FlashSecond> analyseDir(const std::string &dir, double from)
 {
     Rgb rgb;
     int w, h;
-    for (long n = 0; readPng(frameName(dir, n), rgb, w, h); n++) {
+    for (long n = 0; readPngRgb(frameName(dir, n), rgb, w, h); n++) {
         if (n == 0)
             startFlashAnalysis(w, h, fps, from);
         analyseFrame(rgb.data());
@@ -262,8 +246,8 @@ TEST(Flash, CaptureReducesTheDemosFlashingAndNothingElse)
     int w, h;
     long changed = 0, frames = 0;
     double largest = 0;
-    for (long n = 0; readPng(frameName(normal, n), a, w, h); n++, frames++) {
-        ASSERT_TRUE(readPng(frameName(limited, n), b, w, h)) << frameName(limited, n);
+    for (long n = 0; readPngRgb(frameName(normal, n), a, w, h); n++, frames++) {
+        ASSERT_TRUE(readPngRgb(frameName(limited, n), b, w, h)) << frameName(limited, n);
         double mean = compare(a, b).mean;
         if (!insideStretch(n / fps)) {
             EXPECT_LE(mean, 0.1) << "frame " << n << " at " << n / fps << " s";
@@ -280,8 +264,8 @@ TEST(Flash, CaptureReducesTheDemosFlashingAndNothingElse)
     std::string later = capture("later", "--reduce-flashing --from 90 --to 91");
     ASSERT_NE(later, "");
     for (long n = 0; n < 60; n++) {
-        ASSERT_TRUE(readPng(frameName(later, n), a, w, h));
-        ASSERT_TRUE(readPng(frameName(limited, 90 * 60 + n), b, w, h));
+        ASSERT_TRUE(readPngRgb(frameName(later, n), a, w, h));
+        ASSERT_TRUE(readPngRgb(frameName(limited, 90 * 60 + n), b, w, h));
         EXPECT_EQ(a, b) << "frame " << n;
     }
 }

@@ -1,11 +1,10 @@
 // glim-flash: the flash analyser over a folder of numbered PNG frames (as glim-capture writes them).
 #include "flash_analysis.h"
+#include "png_frames.h"
 
 #include <math.h>
-#include <png.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 #include <string>
 #include <vector>
 
@@ -23,22 +22,6 @@ const int badUse = 2;
 const int maxSide = 8192;
 
 static double fps = 60, from = 0; // the frames' rate and the time of the first
-
-static bool readPng(const std::string &path, std::vector<unsigned char> &rgb, int &width, int &height)
-{
-    png_image image;
-    memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGB;
-    width = (int)image.width;
-    height = (int)image.height;
-    rgb.resize(PNG_IMAGE_SIZE(image));
-    bool read = png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return read;
-}
 
 static bool parseNumber(const char *text, double low, double high, double &value)
 {
@@ -80,7 +63,7 @@ static long readFolder(const std::string &dir)
         char name[32];
         snprintf(name, sizeof name, "/frame-%06ld.png", frames);
         int w, h;
-        if (!readPng(dir + name, rgb, w, h))
+        if (!readPngRgb(dir + name, rgb, w, h))
             return frames;
         if (frames == 0) {
             width = w;
