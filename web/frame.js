@@ -123,17 +123,8 @@ mergeInto(LibraryManager.library, {
         },
 
         link: function (gl) {
-            var program = gl.createProgram();
-            var vertex = glimGl.compile(gl, gl.VERTEX_SHADER, glimFrame.resolveVertexShader);
-            var fragment = glimGl.compile(gl, gl.FRAGMENT_SHADER, glimFrame.resolveFragmentShader);
-            gl.attachShader(program, vertex);
-            gl.attachShader(program, fragment);
-            gl.linkProgram(program);
-            gl.deleteShader(vertex);
-            gl.deleteShader(fragment);
-            if (!gl.getProgramParameter(program, gl.LINK_STATUS)) {
-                throw new Error('the renderer\'s resolve does not link: ' + gl.getProgramInfoLog(program));
-            }
+            var program = glimGl.linkProgram(gl, glimFrame.resolveVertexShader, glimFrame.resolveFragmentShader,
+                                             'resolve');
             gl.useProgram(program);
             gl.uniform1i(gl.getUniformLocation(program, 'drawn'), glimFrame.resolveUnit);
             return program;

@@ -79,20 +79,26 @@ mergeInto(LibraryManager.library, {
 
         fogModeCount: 4,
 
-        // The program of a kind and fog mode, its uniforms and the fog terms and texture unit it was last
-        // given.
-        link: function (gl, kind, fog) {
+        // A program of the two shaders' sources; what names it in the error when it does not link.
+        linkProgram: function (gl, vertexSource, fragmentSource, what) {
             var program = gl.createProgram();
-            var vertex = glimGl.compile(gl, gl.VERTEX_SHADER, glimGl.vertexShader);
-            var fragment = glimGl.compile(gl, gl.FRAGMENT_SHADER, glimGl.fragmentShader(kind, fog));
+            var vertex = glimGl.compile(gl, gl.VERTEX_SHADER, vertexSource);
+            var fragment = glimGl.compile(gl, gl.FRAGMENT_SHADER, fragmentSource);
             gl.attachShader(program, vertex);
             gl.attachShader(program, fragment);
             gl.linkProgram(program);
             gl.deleteShader(vertex);
             gl.deleteShader(fragment);
             if (!gl.getProgramParameter(program, gl.LINK_STATUS)) {
-                throw new Error('the renderer\'s program does not link: ' + gl.getProgramInfoLog(program));
+                throw new Error('the renderer\'s ' + what + ' does not link: ' + gl.getProgramInfoLog(program));
             }
+            return program;
+        },
+
+        // The program of a kind and fog mode, its uniforms and the fog terms and texture unit it was last
+        // given.
+        link: function (gl, kind, fog) {
+            var program = glimGl.linkProgram(gl, glimGl.vertexShader, glimGl.fragmentShader(kind, fog), 'program');
             var uniforms = {};
             ['images', 'image', 'fogTerms', 'fogColour'].forEach(function (name) {
                 uniforms[name] = gl.getUniformLocation(program, name);
