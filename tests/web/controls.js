@@ -518,17 +518,26 @@ async function touch(browser, url, profile) {
     const along = function (seconds) { return track.x + track.width * seconds / 190; };
     await page.touchscreen.touchStart(along(30), track.y + track.height / 2);
     const shown = [];
+    // A pixel of the track is this many demo milliseconds: the frame shown is within one of the finger.
+    const trackStepMs = 985 * 190 / track.width + 20;
+    const near = function (ms, seconds) { return Math.abs(ms - seconds * 985) < trackStepMs; };
     for (const seconds of [40, 60, 80]) {
         await page.touchscreen.touchMove(along(seconds), track.y + track.height / 2);
-        await sleep(50);
-        shown.push((await state(page)).ms);
+        // The frame is drawn at the page's next animation frame, which a loaded machine may hold back:
+        // the drag waits for it, up to 5 s (a page that takes longer does not scrub for its viewer).
+        let ms = (await state(page)).ms;
+        for (let waited = 0; !near(ms, seconds) && waited < 5000; waited += 50) {
+            await sleep(50);
+            ms = (await state(page)).ms;
+        }
+        shown.push(ms);
     }
     await page.touchscreen.touchEnd();
     s = await state(page);
     console.log('  ' + profile.name + ': the drag showed ' + shown.join(', ') + ' demo ms; after it ' +
                 (s.paused ? 'paused' : 'running') + ' at ' + s.ms);
     shown.forEach(function (ms, i) {
-        assert.ok(Math.abs(ms - [40, 60, 80][i] * 985) < 985 * 190 / track.width + 20, 'the scrub shows the frame');
+        assert.ok(near(ms, [40, 60, 80][i]), 'the scrub shows the frame');
     });
     assert.strictEqual(s.paused, false);
     assert.deepStrictEqual(errors, []);
