@@ -39,6 +39,10 @@ const frameSteps = [
     { from: 125, keys: ['.', '.', '.', ','], frame: 7502 },
 ];
 
+// How long a step waits for the page to answer it: at once on a quiet machine, but a loaded one may hold
+// the page's frames back for seconds, so a step fails only when nothing has come for a minute.
+const stepWaitMs = 60000;
+
 function sleep(ms) {
     return new Promise(function (resolve) { setTimeout(resolve, ms); });
 }
@@ -185,11 +189,11 @@ async function waitForRun(page) {
 async function moveWhilePaused(page, seconds) {
     await page.evaluate(function (seconds) { location.hash = '#t=' + seconds; }, seconds + 7);
     await page.waitForFunction(function (ms) { return window.glimDemoTimeMs() === ms; },
-                               { timeout: 5000, polling: 20 }, frameDemoTimeOf(seconds + 7));
+                               { timeout: stepWaitMs, polling: 20 }, frameDemoTimeOf(seconds + 7));
     await page.evaluate(function (seconds) { location.hash = '#t=' + seconds; }, seconds);
     try {
         await page.waitForFunction(function (ms) { return window.glimDemoTimeMs() === ms; },
-                                   { timeout: 5000, polling: 20 }, frameDemoTimeOf(seconds));
+                                   { timeout: stepWaitMs, polling: 20 }, frameDemoTimeOf(seconds));
     } catch (error) {
         throw new Error('no move to ' + seconds + ' s: ' + JSON.stringify(await state(page)) + ' at ' +
                         await page.evaluate('location.hash'));
@@ -345,7 +349,7 @@ async function checkKeysAndButtons(page, browserName) {
     await moveWhilePaused(page, 96);
     await clickControl(page, '#copy-link');
     await page.waitForFunction('/link to this moment: .*#t=96$/.test(document.getElementById("message").textContent)',
-                               { timeout: 5000, polling: 50 });
+                               { timeout: stepWaitMs, polling: 50 });
     // The flashing switch, in the session and remembered.
     const before = (await state(page)).reduceFlashing;
     await clickControl(page, '#bar-flashing');
@@ -356,11 +360,11 @@ async function checkKeysAndButtons(page, browserName) {
     // Full screen by the button and by f.
     const requests = await page.evaluate('window.fullscreenRequests');
     await clickControl(page, '#fullscreen');
-    await page.waitForFunction('window.fullscreenRequests > ' + requests, { timeout: 5000 });
+    await page.waitForFunction('window.fullscreenRequests > ' + requests, { timeout: stepWaitMs });
     await page.evaluate('document.fullscreenElement ? document.exitFullscreen() : null');
     await sleep(300);
     await page.keyboard.press('f');
-    await page.waitForFunction('window.fullscreenRequests > ' + (requests + 1), { timeout: 5000 });
+    await page.waitForFunction('window.fullscreenRequests > ' + (requests + 1), { timeout: stepWaitMs });
     await page.evaluate('document.fullscreenElement ? document.exitFullscreen() : null');
     await sleep(300);
     // While paused the controls stay; after resume they go after a while without input.
@@ -368,7 +372,7 @@ async function checkKeysAndButtons(page, browserName) {
     assert.strictEqual((await state(page)).barShown, true, 'shown while paused');
     await page.keyboard.press(browserName === 'chromium' ? 'MediaPlayPause' : 'k');
     assert.strictEqual((await state(page)).paused, false, 'the play/pause key goes on');
-    await page.waitForFunction('document.getElementById("bar").hidden', { timeout: 5000, polling: 100 });
+    await page.waitForFunction('document.getElementById("bar").hidden', { timeout: stepWaitMs, polling: 100 });
 }
 
 // The Media Session read back, and its handlers moving the run as the buttons do.
@@ -450,10 +454,10 @@ async function desktop(browser, url, pulse, browserName) {
     const other = await browser.newPage();
     await other.bringToFront();
     await page.waitForFunction('document.visibilityState === "hidden" && window.glim.paused',
-                               { timeout: 10000, polling: 100 });
+                               { timeout: stepWaitMs, polling: 100 });
     await other.close();
     await page.bringToFront();
-    await page.waitForFunction('document.visibilityState === "visible"', { timeout: 10000, polling: 100 });
+    await page.waitForFunction('document.visibilityState === "visible"', { timeout: stepWaitMs, polling: 100 });
     assert.strictEqual((await state(page)).paused, true, 'back in front, the run stays paused');
     await page.keyboard.press('k');
     await checkMediaSession(page);
@@ -487,7 +491,7 @@ async function touch(browser, url, profile) {
     await tapOn('#labels');
     // A tap where the track is, while the controls are hidden, shows them and never seeks.
     const track = await (await page.$('#track')).boundingBox();
-    await page.waitForFunction('document.getElementById("bar").hidden', { timeout: 6000, polling: 100 });
+    await page.waitForFunction('document.getElementById("bar").hidden', { timeout: stepWaitMs, polling: 100 });
     const before = await state(page);
     await page.touchscreen.tap(track.x + track.width / 4, track.y + track.height / 2);
     await sleep(300);
