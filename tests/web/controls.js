@@ -527,10 +527,9 @@ async function touch(browser, url, profile) {
     const near = function (ms, seconds) { return Math.abs(ms - seconds * 985) < trackStepMs; };
     for (const seconds of [40, 60, 80]) {
         await page.touchscreen.touchMove(along(seconds), track.y + track.height / 2);
-        // The frame is drawn at the page's next animation frame, which a loaded machine may hold back:
-        // the drag waits for it, up to 5 s (a page that takes longer does not scrub for its viewer).
+        // The frame is drawn at the page's next animation frame, which a loaded machine may hold back.
         let ms = (await state(page)).ms;
-        for (let waited = 0; !near(ms, seconds) && waited < 5000; waited += 50) {
+        for (let waited = 0; !near(ms, seconds) && waited < stepWaitMs; waited += 50) {
             await sleep(50);
             ms = (await state(page)).ms;
         }
