@@ -476,6 +476,15 @@ async function touch(browser, url, profile) {
         const box = await (await page.$(selector)).boundingBox();
         await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
     };
+    // The controls hide 2.5 s after the last input, which a loaded machine's screenshots can outlast: a tap
+    // on the picture shows them again before a control is tapped.
+    const tapShown = async function (selector) {
+        if ((await state(page)).barShown === false) {
+            await page.touchscreen.tap(profile.width / 2, profile.height / 3);
+            await page.waitForFunction('!document.getElementById("bar").hidden', { timeout: stepWaitMs });
+        }
+        await tapOn(selector);
+    };
     assert.match(await page.$eval('#notice-text', function (p) { return p.textContent; }), /^Tap to start/);
     assert.match(await page.$eval('#hints', function (h) { return h.innerText; }), /^a tap: the controls/);
     assert.deepStrictEqual(await layoutProblems(page), [], profile.name + ': the start screen');
@@ -485,10 +494,10 @@ async function touch(browser, url, profile) {
     assert.strictEqual((await state(page)).barShown, true, 'the controls show when a run starts');
     assert.deepStrictEqual(await layoutProblems(page), [], profile.name + ': the controls');
     await page.screenshot({ path: path.join(shotDir, profile.name + '-controls.png') });
-    await tapOn('#labels');
+    await tapShown('#labels');
     assert.deepStrictEqual(await layoutProblems(page), [], profile.name + ': the chapter list');
     await page.screenshot({ path: path.join(shotDir, profile.name + '-chapters.png') });
-    await tapOn('#labels');
+    await tapShown('#labels');
     // A tap where the track is, while the controls are hidden, shows them and never seeks.
     const track = await (await page.$('#track')).boundingBox();
     await page.waitForFunction('document.getElementById("bar").hidden', { timeout: stepWaitMs, polling: 100 });
