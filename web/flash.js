@@ -12,7 +12,7 @@ function createFlashLimiter(module) {
     // Sums and the linear picture in floats where the context can draw into them, so that slow mixes do
     // not stall on the 8-bit levels; else the block sums in one pass and the picture in bytes.
     const floatState = !!gl.getExtension('EXT_color_buffer_float');
-    let programs = null, measured = null, rows = null, states = [], lastFrame = null;
+    let programs = null, measured = null, packed = null, rows = null, states = [], lastFrame = null;
     let sharesTexture = null, tableTexture = null, size = [0, 0], on = false, lastIsFrame = true;
 
     const vertexShader = '#version 300 es\nvoid main() {\n' +
@@ -180,6 +180,7 @@ function createFlashLimiter(module) {
             mix: link(mixShader, units), show: link(showShader, units), copy: link(copyShader, units),
         };
         measured = makeTarget(blocks, blocks, gl.RGBA8, gl.RGBA, gl.UNSIGNED_BYTE);
+        packed = new Uint8Array(blocks * blocks * 4); // the blocks' sums read back each frame
         const table = new Float32Array(256);
         for (let i = 0; i < 256; i++) {
             const c = i / 255;
@@ -220,7 +221,6 @@ function createFlashLimiter(module) {
         } else {
             draw(programs.block, measured, blocks, blocks);
         }
-        const packed = new Uint8Array(blocks * blocks * 4);
         gl.readPixels(0, 0, blocks, blocks, gl.RGBA, gl.UNSIGNED_BYTE, packed);
         const at = module._glimFlashBlocks() >> 2, values = module.HEAPF32;
         for (let b = 0; b < blocks * blocks; b++) {
