@@ -2,6 +2,7 @@
 // the music process.
 #include "shell/music.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <mikmod.h>
 #include <signal.h>
@@ -19,6 +20,7 @@ const long quickUpdateNs = 1000000; // an update this fast did not wait for the 
 // 23-ms fragments); only a longer run of quick updates shows a driver that mixes by itself.
 const int quickUpdatesBeforePoll = 8;
 const timespec pollInterval = {0, 10000000};
+const unsigned sdlInitAudio = 0x10; // SDL_INIT_AUDIO, for SDL reached through the library
 // PulseAudio's client library reads this when a stream opens, as libmikmod's driver asks for no buffer size
 // of its own: without it the stream gets 250 ms and plays only once 125 ms are queued; with it 80 ms in all,
 // the sink's share counted, and it plays from the driver's second fragment on (40 ms), while the rest keeps
@@ -140,16 +142,34 @@ static MODULE *loadModule()
     }
 }
 
+// The library's SDL driver starts SDL's sound system to probe it and leaves it running when the search
+// moves on, and the driver's close leaves it too: its device watcher then wakes ten times a second for ever.
+// SDL is reached only through the library, so it is looked up, and shut only if the probe started it.
+static void closeProbedSdlSound()
+{
+    using WasInit = unsigned (*)(unsigned);
+    using QuitSubSystem = void (*)(unsigned);
+    auto wasInit = reinterpret_cast<WasInit>(dlsym(RTLD_DEFAULT, "SDL_WasInit"));
+    auto quitSubSystem = reinterpret_cast<QuitSubSystem>(dlsym(RTLD_DEFAULT, "SDL_QuitSubSystem"));
+    if (wasInit && quitSubSystem && wasInit(sdlInitAudio))
+        quitSubSystem(sdlInitAudio);
+}
+
 [[noreturn]] void runMusicLoop()
 {
     // Loading a module after a failed initialisation crashes inside the library: stay silent instead.
-    if (openOutput() && md_driver != &drv_nos) {
-        MODULE *musicModule = loadModule();
-        if (musicModule) {
-            playModule(musicModule);
-            feedOutput();
+    if (openOutput()) {
+        if (md_driver != &drv_nos) {
+            MODULE *musicModule = loadModule();
+            if (musicModule) {
+                playModule(musicModule);
+                feedOutput();
+            }
         }
+        // A driver that mixes from a thread of its own would go on waking to mix silence: close it.
+        MikMod_Exit();
     }
+    closeProbedSdlSound();
     // Without sound there is nothing to feed; idle without taking a core from the picture.
     for (;;)
         pause();

@@ -289,14 +289,20 @@ asleep() {
     [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = S ]
 }
 
-# settlesAsleep PID: true once the process is asleep and stays so, spending no processor time, as an idle
-# music process does; one that polls or works between naps is caught awake or by its time.
+# wakeups PID: the context switches of all the process's threads so far; a thread that wakes, however
+# briefly, adds to them, where its processor time may stay under one clock tick.
+wakeups() {
+    cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^(non)?voluntary_ctxt_switches:/ {n += $2} END {print n + 0}'
+}
+
+# settlesAsleep PID: true once the process is asleep and stays so, none of its threads waking, as an idle
+# music process does; one that polls, or keeps a thread that works between naps, is caught by its wakeups.
 settlesAsleep() {
-    local i ticks
+    local i woken
     for i in $(seq 1 $((HANG_LIMIT * 10))); do
         if asleep "$1"; then
-            ticks=$(cpuTicks "$1")
-            steadily asleep "$1" && [ "$(cpuTicks "$1")" = "$ticks" ]
+            woken=$(wakeups "$1")
+            steadily asleep "$1" && [ "$(wakeups "$1")" = "$woken" ]
             return
         fi
         sleep 0.1
