@@ -516,11 +516,21 @@ checks.liveJumps = async function (browser, url) {
             window.musicStarts = (window.musicStarts || []).concat([{ when: when, offset: offset || 0 }]);
             return start.apply(this, arguments);
         };
+        // The run's first drawn moment, seen at the frame it is drawn: a loaded machine's click may return,
+        // and the music join, seconds after the run has started.
+        const watch = function () {
+            const shown = window.glimDemoTimeMs ? window.glimDemoTimeMs() : -1;
+            if (shown > 0) {
+                window.firstShownMs = shown;
+            } else {
+                requestAnimationFrame(watch);
+            }
+        };
+        requestAnimationFrame(watch);
     });
     await startRun(page, 'audio');
-    const first = await page.evaluate('window.glimDemoTimeMs()');
-    // Firefox's click returns up to two seconds after the page has started the run.
-    assert.ok(first >= 95 * 985 && first < 98 * 985, '#t=95 starts at 95 s: ' + first);
+    const first = await page.evaluate('window.firstShownMs');
+    assert.ok(first >= 95 * 985 && first < 96 * 985, '#t=95 starts at 95 s: ' + first);
     await lib.waitWhileMoving(page, 'location.hash === "#t=96"', 'window.glimDemoTimeMs()',
                               { giveUp: 'window.glimDemoTimeMs() > 99 * 985' });
 
