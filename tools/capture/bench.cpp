@@ -3,6 +3,7 @@
 // main-thread CPU time is the program's own computation per frame (plus the cost of calling the no-ops).
 #include "bench.h"
 
+#include "cpus.h"
 #include "demo_frames.h"
 #include "progress.h"
 
@@ -168,7 +169,7 @@ static void printText(const CaptureOptions &options, const std::string &renderer
                       const std::vector<SectionFigures> &figures, double deformUs)
 {
     printf("glim-capture bench: %dx%d, %g frames per second, %ld CPUs, %s, %s\n", options.width,
-           options.height, options.fps, sysconf(_SC_NPROCESSORS_ONLN), cpuModel().c_str(), renderer.c_str());
+           options.height, options.fps, usableCpus(), cpuModel().c_str(), renderer.c_str());
     printf(
         "frame: wall time of one frame (timeline and glFinish); cpu: main-thread CPU time of it;\n"
         "own: main-thread CPU time of the same frame with every GL call a no-op (the program's own work)\n");
@@ -211,7 +212,7 @@ static void printJson(const CaptureOptions &options, const std::string &renderer
                       const std::vector<SectionFigures> &figures, double deformUs)
 {
     printf("{\n  \"width\": %d,\n  \"height\": %d,\n  \"fps\": %g,\n  \"cpus\": %ld,\n", options.width,
-           options.height, options.fps, sysconf(_SC_NPROCESSORS_ONLN));
+           options.height, options.fps, usableCpus());
     printf("  \"cpu\": \"%s\",\n  \"renderer\": \"%s\",\n  \"sections\": [\n", jsonText(cpuModel()).c_str(),
            jsonText(renderer).c_str());
     for (size_t i = 0; i < figures.size(); i++) {

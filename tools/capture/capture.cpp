@@ -3,6 +3,7 @@
 
 #include "bench.h"
 #include "capture_bench.h"
+#include "cpus.h"
 #include "demo_frames.h"
 #include "ffmpeg_pipe.h"
 #include "frame_writers.h"
@@ -155,7 +156,7 @@ static std::vector<Chunk> planChunks(long firstFrame, long endFrame, int count)
 // waits for them all; draw runs in each child with the demo started. True when every chunk was made.
 static int coreShare(int jobs)
 {
-    return (int)std::max(1L, sysconf(_SC_NPROCESSORS_ONLN) / jobs);
+    return (int)std::max(1L, usableCpus() / jobs);
 }
 
 template <typename Draw>

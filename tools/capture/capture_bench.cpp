@@ -2,6 +2,7 @@
 // machine's load read before and after, since other work on the machine slows it as much as any change.
 #include "capture_bench.h"
 
+#include "cpus.h"
 #include "shell/frame_times.h"
 
 #include <fcntl.h>
@@ -150,7 +151,7 @@ int runCaptureBench(const CaptureOptions &options)
     std::string self = selfPath();
     printf("glim-capture capture bench: %ld CPUs, --jobs %s, range %s-%s s (%ld frames at 60 fps), the whole "
            "demo %ld frames\n",
-           sysconf(_SC_NPROCESSORS_ONLN), jobs.c_str(), from, to, rangeFrames, wholeFrames);
+           usableCpus(), jobs.c_str(), from, to, rangeFrames, wholeFrames);
     printf("%-34s %9s %8s %9s %9s %-16s\n", "capture", "wall (s)", "fps", "speed-up", "budget",
            "load before");
     double single = 0;
