@@ -465,6 +465,20 @@ async function desktop(browser, url, pulse, browserName) {
     await page.close();
 }
 
+// Two taps 80 ms apart by the touch events' own clock: on a loaded machine the automation between two taps
+// can take longer than the page's double-tap window, which would time the machine, not the page.
+async function doubleTap(page, x, y) {
+    const cdp = await page.createCDPSession();
+    const start = Date.now() / 1000;
+    const events = [['touchStart', 0], ['touchEnd', 0.03], ['touchStart', 0.08], ['touchEnd', 0.11]];
+    for (const [type, after] of events) {
+        await cdp.send('Input.dispatchTouchEvent', {
+            type: type, touchPoints: type === 'touchStart' ? [{ x: x, y: y }] : [], timestamp: start + after,
+        });
+    }
+    await cdp.detach();
+}
+
 // Taps in a phone or tablet profile: touch only, a phone's user agent.
 async function touch(browser, url, profile) {
     const context = await browser.createBrowserContext();
@@ -519,9 +533,7 @@ async function touch(browser, url, profile) {
     // A double tap at a side jumps 10 s (here while paused, so that the frame is exact).
     await moveWhilePaused(page, 50);
     for (const side of [{ x: 0.85, to: 60 }, { x: 0.15, to: 50 }]) {
-        await page.touchscreen.tap(side.x * profile.width, middle.y);
-        await sleep(80);
-        await page.touchscreen.tap(side.x * profile.width, middle.y);
+        await doubleTap(page, side.x * profile.width, middle.y);
         assert.strictEqual((await state(page)).ms, frameDemoTimeOf(side.to), 'a double tap to ' + side.to + ' s');
     }
     await sleep(400);
