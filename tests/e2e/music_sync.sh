@@ -29,7 +29,7 @@ playedBytes=132300 # a second and a half of the demo's sound handed to the serve
 }
 
 # timingCheck DESCRIPTION COMMAND...: a check of when the sound comes. In the sanitizer build it is reported,
-# not judged: there the fork alone takes 5 to 12 ms and the module's loading 5 to 36 ms (1 to 3 ms in the
+# not judged: there the fork alone takes 5 to 12 ms and the module's loading 5 to 36 ms (about 3 ms in the
 # plain build), so on two cores its first sound is late by the sanitizer's cost, not the demo's.
 timingCheck() {
     if [ "${GLIM_SANITIZE:-OFF}" = ON ]; then
