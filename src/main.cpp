@@ -1,4 +1,5 @@
-// The demo's entry point: data, music, window, fixed GL state, assets, then the music process and the loop.
+// The demo's entry point: data, music, window, fixed GL state, assets, then the music process, its first
+// sound and the loop.
 #include "assets/data_files.h"
 #include "assets/prepare.h"
 #include "shell/callbacks.h"
@@ -44,9 +45,11 @@ int main(int argc, char **argv)
     prepareAssets();
 
     pid_t parent = getpid();
+    prepareMusicStart();
     musicPid = fork();
     if (musicPid == 0)
         becomeMusicProcess(parent);
+    awaitMusicStart();
     glutMainLoop();
     return 0;
 }

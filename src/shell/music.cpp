@@ -3,8 +3,10 @@
 #include "shell/music.h"
 
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <mikmod.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdio_ext.h>
@@ -21,6 +23,8 @@ const long quickUpdateNs = 1000000; // an update this fast did not wait for the 
 const int quickUpdatesBeforePoll = 8;
 const timespec pollInterval = {0, 10000000};
 const unsigned sdlInitAudio = 0x10; // SDL_INIT_AUDIO, for SDL reached through the library
+// A sound server that answers late holds back the music, not the picture, for longer than this.
+const int musicStartWaitMs = 500;
 // PulseAudio's client library reads this when a stream opens, as libmikmod's driver asks for no buffer size
 // of its own: without it the stream gets 250 ms and plays only once 125 ms are queued; with it 80 ms in all,
 // the sink's share counted, and it plays from the driver's second fragment on (40 ms), while the rest keeps
@@ -33,6 +37,11 @@ const char *const pulseLatencyMs = "80";
 // server then refuses the stream, the library's own search runs, its probe included. The driver's close
 // would fail an assertion on a stream it never got, so it is closed only once opened.
 static MDRIVER pulseWithoutProbe;
+// The music process opens its output after the fork, and connecting to a sound server takes 5 to 20 ms on
+// an idle machine, over 80 on a busy one: the demo's clock starts with its first frame, so the picture
+// waits for the sound. The music process holds the writing end and closes it once its sound has started;
+// the demo sees the pipe's end, which a music process that dies gives it too.
+static int musicStartPipe[2] = {-1, -1};
 static bool pulseOffered = false;
 static bool pulseOpened = false;
 
@@ -155,20 +164,48 @@ static void closeProbedSdlSound()
         quitSubSystem(sdlInitAudio);
 }
 
+void prepareMusicStart()
+{
+    if (pipe2(musicStartPipe, O_CLOEXEC) != 0)
+        musicStartPipe[0] = musicStartPipe[1] = -1;
+}
+
+static void closeMusicStartEnd(int end)
+{
+    if (musicStartPipe[end] >= 0)
+        close(musicStartPipe[end]);
+    musicStartPipe[end] = -1;
+}
+
+void awaitMusicStart()
+{
+    // Without a music process (the fork failed) the pipe ends here at once.
+    closeMusicStartEnd(1);
+    if (musicStartPipe[0] >= 0) {
+        pollfd end = {musicStartPipe[0], POLLIN, 0};
+        while (poll(&end, 1, musicStartWaitMs) < 0 && errno == EINTR) {
+        }
+    }
+    closeMusicStartEnd(0);
+}
+
 [[noreturn]] void runMusicLoop()
 {
+    closeMusicStartEnd(0);
     // Loading a module after a failed initialisation crashes inside the library: stay silent instead.
     if (openOutput()) {
         if (md_driver != &drv_nos) {
             MODULE *musicModule = loadModule();
             if (musicModule) {
                 playModule(musicModule);
+                closeMusicStartEnd(1);
                 feedOutput();
             }
         }
         // A driver that mixes from a thread of its own would go on waking to mix silence: close it.
         MikMod_Exit();
     }
+    closeMusicStartEnd(1);
     closeProbedSdlSound();
     // Without sound there is nothing to feed; idle without taking a core from the picture.
     for (;;)

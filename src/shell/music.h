@@ -12,6 +12,11 @@ void playModule(MODULE *module);
 // Sets the library's environment (its fragment size, and the output latency PulseAudio grants), drivers,
 // loader and mixing rate; opens no device yet.
 void startMusic();
-// The music process: opens the output, starts "data/far_away.xm" and feeds the mixer for ever, or idles
-// in silence when there is no device or no module; ends only by a signal.
+// Before the fork: the channel on which the music process tells the demo that its sound has started.
+void prepareMusicStart();
+// The music process: opens the output, starts "data/far_away.xm", tells the demo, and feeds the mixer for
+// ever; or tells the demo and idles in silence when there is no device or no module. Ends only by a signal.
 [[noreturn]] void runMusicLoop();
+// After the fork, in the demo: returns once the music process has started its sound or gone silent, or
+// has died, or after half a second, so that the first frame comes with the first sound.
+void awaitMusicStart();
