@@ -13,6 +13,16 @@ import { fail, sayEnded, showMessage, showNotice, showProgress, showProgressBar 
 const jumpFps = 60; // a jump shows what a steady run at this rate shows
 const addressEveryMs = 250; // how often the address is brought to the run's second
 
+// The address's fragment as the page last wrote or took it. One that differs was typed and its hashchange
+// is still to come: written over before then, a viewer who types the second the run is about to leave
+// would see the address already at that second, and typing it again would change nothing.
+let shownHash = location.hash;
+
+function writeAddress(url) {
+    history.replaceState(null, '', url);
+    shownHash = location.hash;
+}
+
 function tell(session, what) {
     session.events.dispatchEvent(new Event(what));
 }
@@ -123,7 +133,7 @@ export function end(session) {
     session.ended = true;
     session.module._glimStop();
     // The address no longer names a moment: the next run starts from the beginning.
-    history.replaceState(null, '', location.pathname + location.search);
+    writeAddress(location.pathname + location.search);
     session.address.moment = {};
     tell(session, 'end');
     sayEnded();
@@ -155,17 +165,19 @@ export function setUpRuns(session) {
     let shownSecond = -1;
     setInterval(function () {
         if (!session.running || session.clock === 'none') {
+            shownHash = location.hash;
             return;
         }
         const second = Math.floor(runSeconds(session));
-        if (second !== shownSecond) {
+        if (second !== shownSecond && location.hash === shownHash) {
             shownSecond = second;
-            history.replaceState(null, '', '#t=' + second);
+            writeAddress('#t=' + second);
         }
     }, addressEveryMs);
-    // The moment the viewer gave, from the event: by the time it is handled, the address may already
-    // follow the run again.
+    // The moment the viewer gave, from the event: by the time it is handled, the address may have been
+    // typed again.
     window.addEventListener('hashchange', function (event) {
+        shownHash = location.hash;
         session.address.moment = readMoment(new URL(event.newURL).hash);
         if (!session.running) {
             return;

@@ -5,7 +5,7 @@
 # Measured outside the demo's code: a preloaded shim logs the swaps with the demo time they show and the
 # writes to the server; a recorder on the null sink's monitor times what the server plays, and the capture
 # tool's own mix of the module, found in that recording, tells when its first sample was played.
-# The sanitizer build runs the same starts and reports these figures without judging them.
+# The sanitizer build runs the same starts and judges the same times; only its match is reported.
 . "$(dirname "$0")/lib.sh"
 server=${GLIM_SYNC_SERVER:-pulseaudio}
 startX
@@ -28,10 +28,10 @@ playedBytes=132300 # a second and a half of the demo's sound handed to the serve
     finish
 }
 
-# timingCheck DESCRIPTION COMMAND...: a check of when the sound comes. In the sanitizer build it is reported,
-# not judged: there the fork alone takes 5 to 12 ms and the module's loading 5 to 36 ms (about 3 ms in the
-# plain build), so on two cores its first sound is late by the sanitizer's cost, not the demo's.
-timingCheck() {
+# mixCheck DESCRIPTION COMMAND...: a check of the recording against the mix. In the sanitizer build it is
+# reported, not judged: its mixer runs several times slower, and on two cores the first second's recording
+# matched only 0.92 at times, the server waiting on the demo's first fragments.
+mixCheck() {
     if [ "${GLIM_SANITIZE:-OFF}" = ON ]; then
         echo "not judged in the sanitizer build: $1"
     else
@@ -129,11 +129,11 @@ for phase in 100 300 500 700 900; do
         "the first sound is handed at $writeMs ms and heard on the monitor at $heardMs ms (match" \
         "${score:-none}); the server reports ${reportedMs:-no} ms of latency for the stream"
     check "the first frame shows demo time 0 (got $firstDemoMs)" [ "$firstDemoMs" -eq 0 ]
-    timingCheck "the first sound reaches the server within $maxAheadMs ms of demo time 0 (got $writeMs)" \
+    check "the first sound reaches the server within $maxAheadMs ms of demo time 0 (got $writeMs)" \
         between "$writeMs" -$maxAheadMs $maxAheadMs
-    timingCheck "the monitor's recording is the module's mix (match ${score:-none})" \
+    mixCheck "the monitor's recording is the module's mix (match ${score:-none})" \
         awk -v score="${score:-0}" -v min=$minScore 'BEGIN {exit !(score >= min)}'
-    timingCheck "the sound is heard between $maxAheadMs ms ahead and $maxBehindMs ms behind (got $heardMs)" \
+    check "the sound is heard between $maxAheadMs ms ahead and $maxBehindMs ms behind (got $heardMs)" \
         between "$heardMs" -$maxAheadMs $maxBehindMs
 done
 finish

@@ -171,6 +171,22 @@ async function checkMoments(browser, site) {
                                       { pollMs: 50, giveUp: 'window.glimDemoTimeMs() > ' + (before + 5000) });
             assert.ok((await screen(page)).demoMs < endTitlesMs + startSlackMs,
                       'typed #t=5000: the end titles');
+            // A moment typed as the page's own write of the run's second falls due is taken as typed: the
+            // page is kept busy past a second of the run, and the typing comes in a task queued before its
+            // write fell due, as a loaded machine orders them.
+            const taken = await page.evaluate(function () {
+                return new Promise(function (resolve) {
+                    window.addEventListener('hashchange', function () { resolve(location.hash); }, { once: true });
+                    const typing = new MessageChannel();
+                    typing.port1.onmessage = function () { location.hash = '#t=30'; };
+                    typing.port2.postMessage(null);
+                    const until = performance.now() + 1100;
+                    while (performance.now() < until) {
+                        // busy, as a loaded machine keeps the page
+                    }
+                });
+            });
+            assert.strictEqual(taken, '#t=30', 'the typed address when the page takes it');
         }
         assert.deepStrictEqual(errors, [], row.hash);
         await page.close();
