@@ -1,7 +1,8 @@
 # The music in step with the picture on a real sound server, PulseAudio or, with GLIM_SYNC_SERVER=pipewire,
-# PipeWire's PulseAudio service, over starts at five phases of the wall-clock second: the first frame shows
-# demo time 0, the first sound reaches the server within 45 ms of the picture's demo time 0, and the sound
-# the server plays is heard no more than 45 ms ahead of the picture and no more than 100 ms behind it.
+# PipeWire's PulseAudio service, over starts at five phases of the wall-clock second and one on a server slow
+# to open the stream, for which the picture waits: the first frame shows demo time 0, the first sound
+# reaches the server within 45 ms of the picture's demo time 0, and the sound the server plays is heard no
+# more than 45 ms ahead of the picture and no more than 100 ms behind it.
 # Measured outside the demo's code: a preloaded shim logs the swaps with the demo time they show and the
 # writes to the server; a recorder on the null sink's monitor times what the server plays, and the capture
 # tool's own mix of the module, found in that recording, tells when its first sample was played.
@@ -108,13 +109,23 @@ syncFigures() {
         }' "$log"
 }
 
-for phase in 100 300 500 700 900; do
+# The five starts at phases of the second, then one with a server that takes a quarter of a second to open
+# the stream: the picture waits for the sound.
+slowServerMs=250
+for phase in 100 300 500 700 900 slow; do
     startRecorder
-    waitPhase "$phase"
+    if [ "$phase" = slow ]; then
+        start="a server $slowServerMs ms slow to open the stream"
+        export GLIM_SYNC_SERVER_DELAY_MS=$slowServerMs
+    else
+        start="start at $phase ms"
+        waitPhase "$phase"
+    fi
     startLoggedDemo "$log"
+    unset GLIM_SYNC_SERVER_DELAY_MS
     waitWindow
     waitMusic
-    check "the demo plays its music on $server (start at $phase ms)" waitPlayed
+    check "the demo plays its music on $server ($start)" waitPlayed
     reportedMs=$(streamLatencyMs "libMikMod music")
     stopRecorder
     key Escape
@@ -125,7 +136,7 @@ for phase in 100 300 500 700 900; do
     read -r played score <<<"$("$MONITOR" align "$E2E_TMP/monitor.raw" "$E2E_TMP/monitor.times" \
         "$E2E_TMP/reference/music.wav")"
     heardMs=$(awk -v played="${played:-0}" -v picture="$picture" 'BEGIN {printf "%d", (played - picture) * 1000}')
-    echo "$server, start at $phase ms: first frame at demo $firstDemoMs ms; after the picture's demo time 0" \
+    echo "$server, $start: first frame at demo $firstDemoMs ms; after the picture's demo time 0" \
         "the first sound is handed at $writeMs ms and heard on the monitor at $heardMs ms (match" \
         "${score:-none}); the server reports ${reportedMs:-no} ms of latency for the stream"
     check "the first frame shows demo time 0 (got $firstDemoMs)" [ "$firstDemoMs" -eq 0 ]

@@ -4,7 +4,8 @@
    is the library calls it makes.
 
    GLIM_SYNC_LOG names the log (both processes append to it), GLIM_SYNC_DEMO_TIME the link-time address of
-   demoTimeMs in hexadecimal. Lines, times in seconds:
+   demoTimeMs in hexadecimal; GLIM_SYNC_SERVER_DELAY_MS, if set, holds back the opening of each stream to the
+   server by that many milliseconds, as a server slow to answer does. Lines, times in seconds:
      swap TIME DEMO_MS   a swap returned: the first 100, then one per second of demo time
      write TIME BYTES    a write to the server starts, BYTES handed before it: the first, then every 100th */
 #define _GNU_SOURCE
@@ -91,4 +92,23 @@ int pa_simple_write(pa_simple *stream, const void *data, size_t bytes, int *erro
         logLine("write", now(), written);
     written += (long)bytes;
     return real(stream, data, bytes, error);
+}
+
+typedef pa_simple *(*NewFunction)(const char *, const char *, int, const char *, const char *, const void *,
+                                  const void *, const void *, int *);
+
+pa_simple *pa_simple_new(const char *server, const char *name, int direction, const char *device,
+                         const char *streamName, const void *spec, const void *map, const void *attributes,
+                         int *error)
+{
+    static NewFunction real;
+    if (!real)
+        real = (NewFunction)dlsym(RTLD_NEXT, "pa_simple_new");
+    const char *delay = getenv("GLIM_SYNC_SERVER_DELAY_MS");
+    if (delay) {
+        long ms = strtol(delay, NULL, 10);
+        struct timespec wait = {ms / 1000, ms % 1000 * 1000000L};
+        nanosleep(&wait, NULL);
+    }
+    return real(server, name, direction, device, streamName, spec, map, attributes, error);
 }

@@ -531,7 +531,11 @@ checks.liveJumps = async function (browser, url) {
     await startRun(page, 'audio');
     const first = await page.evaluate('window.firstShownMs');
     assert.ok(first >= 95 * 985 && first < 96 * 985, '#t=95 starts at 95 s: ' + first);
-    await lib.waitWhileMoving(page, 'location.hash === "#t=96"', 'window.glimDemoTimeMs()',
+    // The address follows the run: past 95, and at the second being heard, whenever the check comes to
+    // look (a loaded machine's start may return after the run has left 96).
+    await lib.waitWhileMoving(page, '(function (shown) { return shown && Number(shown[1]) >= 96 && ' +
+                              'Math.abs(Number(shown[1]) - window.glimDemoTimeMs() / 985) < 1.5; })' +
+                              '(/^#t=(\\d+)$/.exec(location.hash))', 'window.glimDemoTimeMs()',
                               { giveUp: 'window.glimDemoTimeMs() > 99 * 985' });
 
     // The music's own position, from where its source was started, against the picture's.
