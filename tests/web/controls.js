@@ -491,12 +491,15 @@ async function touch(browser, url, profile) {
         await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
     };
     // The controls hide 2.5 s after the last input, which a loaded machine's screenshots can outlast: a tap
-    // on the picture shows them again before a control is tapped.
-    const tapShown = async function (selector) {
+    // on the picture shows them again before a control is tapped or measured.
+    const showBar = async function () {
         if ((await state(page)).barShown === false) {
             await page.touchscreen.tap(profile.width / 2, profile.height / 3);
             await page.waitForFunction('!document.getElementById("bar").hidden', { timeout: stepWaitMs });
         }
+    };
+    const tapShown = async function (selector) {
+        await showBar();
         await tapOn(selector);
     };
     assert.match(await page.$eval('#notice-text', function (p) { return p.textContent; }), /^Tap to start/);
@@ -513,7 +516,9 @@ async function touch(browser, url, profile) {
     await page.screenshot({ path: path.join(shotDir, profile.name + '-chapters.png') });
     await tapShown('#labels');
     // A tap where the track is, while the controls are hidden, shows them and never seeks.
+    await showBar();
     const track = await (await page.$('#track')).boundingBox();
+    assert.ok(track, 'the track has a place while the controls show');
     await page.waitForFunction('document.getElementById("bar").hidden', { timeout: stepWaitMs, polling: 100 });
     const before = await state(page);
     await page.touchscreen.tap(track.x + track.width / 4, track.y + track.height / 2);
