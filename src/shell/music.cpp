@@ -205,8 +205,9 @@ void awaitMusicStart()
         // A driver that mixes from a thread of its own would go on waking to mix silence: close it.
         MikMod_Exit();
     }
-    closeMusicStartEnd(1);
     closeProbedSdlSound();
+    // The demo goes on once this process has settled into silence.
+    closeMusicStartEnd(1);
     // Without sound there is nothing to feed; idle without taking a core from the picture.
     for (;;)
         pause();
