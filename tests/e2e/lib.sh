@@ -295,12 +295,13 @@ wakeups() {
     cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^(non)?voluntary_ctxt_switches:/ {n += $2} END {print n + 0}'
 }
 
-# settlesAsleep PID: true once the process is asleep and stays so, none of its threads waking, as an idle
-# music process does; one that polls, or keeps a thread that works between naps, is caught by its wakeups.
+# settlesAsleep PID: true once the process is asleep with one thread left and stays so, not waking, as an
+# idle music process does; one that polls is caught by its wakeups, one that keeps a thread of a driver
+# never settles. Until it has one thread it may still be probing drivers, whose naps are not idling.
 settlesAsleep() {
     local i woken
     for i in $(seq 1 $((HANG_LIMIT * 10))); do
-        if asleep "$1"; then
+        if asleep "$1" && [ "$(ls "/proc/$1/task" 2>/dev/null | wc -l)" -eq 1 ]; then
             woken=$(wakeups "$1")
             steadily asleep "$1" && [ "$(wakeups "$1")" = "$woken" ]
             return
