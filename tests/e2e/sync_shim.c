@@ -98,7 +98,7 @@ typedef pa_simple *(*NewFunction)(const char *, const char *, int, const char *,
                                   const void *, const void *, int *);
 
 pa_simple *pa_simple_new(const char *server, const char *name, int direction, const char *device,
-                         const char *streamName, const void *spec, const void *map, const void *attributes,
+                         const char *streamName, const void *format, const void *map, const void *attributes,
                          int *error)
 {
     static NewFunction real;
@@ -110,5 +110,5 @@ pa_simple *pa_simple_new(const char *server, const char *name, int direction, co
         struct timespec wait = {ms / 1000, ms % 1000 * 1000000L};
         nanosleep(&wait, NULL);
     }
-    return real(server, name, direction, device, streamName, spec, map, attributes, error);
+    return real(server, name, direction, device, streamName, format, map, attributes, error);
 }
