@@ -92,9 +92,11 @@ function state(page) {
 
 // The music's own position (from the last start of its source) against the picture's, as each frame
 // asks the page for its time, median of 30 frames, in ms: read there, neither the order of the page's
-// animation callbacks nor the frame's drawing counts.
-function musicMinusPicture(page) {
-    return page.evaluate(function () {
+// animation callbacks nor the frame's drawing counts. Firefox is not asked for its output's latency (lib.js
+// says why): there the heard time is the context's less the latency it once reported.
+function musicMinusPicture(page, browserName) {
+    const knownLatency = browserName === 'firefox' ? lib.firefoxLatencySeconds : null;
+    return page.evaluate(function (knownLatency) {
         return new Promise(function (resolve) {
             const differences = [];
             const module = window.glim.module;
@@ -103,10 +105,11 @@ function musicMinusPicture(page) {
                 const pictureMs = elapsed();
                 const context = window.glim.audio.context;
                 const started = window.musicStarts[window.musicStarts.length - 1];
-                const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
+                const stamp = knownLatency === null && context.getOutputTimestamp ?
+                    context.getOutputTimestamp() : null;
                 const heard = stamp && stamp.performanceTime > 0 ?
                     stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000 :
-                    context.currentTime - (context.outputLatency || 0);
+                    context.currentTime - (knownLatency === null ? context.outputLatency || 0 : knownLatency);
                 if (heard > started.when + 0.05) {
                     differences.push(1000 * (started.offset + heard - started.when) - pictureMs);
                 }
@@ -118,7 +121,7 @@ function musicMinusPicture(page) {
                 return pictureMs;
             };
         });
-    });
+    }, knownLatency);
 }
 
 // Every visible control and text: those outside the screen, controls smaller than a touch target, and
@@ -216,10 +219,10 @@ function captureFrame(frame) {
 }
 
 // Pause and resume by the button: the time stands and the output is silent; the music takes up in step.
-async function checkPause(page, pulse) {
+async function checkPause(page, pulse, browserName) {
     await page.evaluate('location.hash = "#t=40"');
     await sleep(1500);
-    const afterJump = await musicMinusPicture(page);
+    const afterJump = await musicMinusPicture(page, browserName);
     const playing = lib.levelDb(await pulse.record(1));
     await clickControl(page, '#play');
     const held = await state(page);
@@ -232,7 +235,7 @@ async function checkPause(page, pulse) {
     const silence = lib.levelDb(await heard);
     await clickControl(page, '#play');
     await sleep(1500);
-    const afterResume = await musicMinusPicture(page);
+    const afterResume = await musicMinusPicture(page, browserName);
     console.log('  pause: demo time ' + held.ms + ' then ' + later.ms + ' ms over 5 s; output ' +
                 playing.toFixed(1) + ' dB playing, ' + silence + ' dB paused; music minus picture ' +
                 afterJump.toFixed(1) + ' ms after a jump, ' + afterResume.toFixed(1) + ' ms after resume');
@@ -445,7 +448,7 @@ async function desktop(browser, url, pulse, browserName) {
     assert.deepStrictEqual(await layoutProblems(page), [], 'the chapter list');
     await page.screenshot({ path: path.join(shotDir, browserName + '-desktop-chapters.png') });
     await clickControl(page, '#labels');
-    await checkPause(page, pulse);
+    await checkPause(page, pulse, browserName);
     await checkVolume(page, pulse);
     await checkKeysAndButtons(page, browserName);
     await checkFrameSteps(page);

@@ -201,6 +201,9 @@ async function openPage(browser, url) {
 // A page that has not answered a question for this long is taken as hung: nothing waits on a browser
 // that no longer answers.
 const answerLimitMs = 60000;
+// Firefox's output latency over the checks' PulseAudio, as it once reported it here. No check asks Firefox
+// for it: its first answer, given at the wrong moment, freezes the page (the page's clock says why).
+const firefoxLatencySeconds = 0.048;
 
 // The page's answer to an expression, or an error (marked `silent`) saying that it stopped answering.
 function ask(page, expression) {
@@ -496,4 +499,4 @@ function levelDb(samples) {
 module.exports = { sourceDir, webBuild, hostBuild, serve, launch, launchFirefox, xDisplay, startPulse,
                    browserNames, openPage, sleep, ask, waitWhileMoving, waitForFrameDone, describeHang,
                    countWebglObjects, readPng, compareFrames, frameBounds, withinBounds, canvasShot, runCheck,
-                   runCheckInBrowsers, checkInBrowser, levelDb };
+                   runCheckInBrowsers, checkInBrowser, levelDb, firefoxLatencySeconds };

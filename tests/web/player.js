@@ -17,9 +17,6 @@ const siteDir = path.join(lib.webBuild, 'site');
 const only = process.argv.slice(2);
 let firefox = false; // the browser of the checks now running
 const watchMs = 5000; // how often the watch asks each page whether it answers
-// Firefox's output latency over the check's PulseAudio, as it once reported it here. Firefox is never asked
-// during a check: its first answer, given at the wrong moment, freezes the page (the page's clock says why).
-const firefoxLatencySeconds = 0.048;
 
 const sleep = lib.sleep;
 
@@ -574,7 +571,7 @@ checks.liveJumps = async function (browser, url) {
                 };
                 requestAnimationFrame(sample);
             });
-        }, firefox ? firefoxLatencySeconds : null);
+        }, firefox ? lib.firefoxLatencySeconds : null);
     };
     const keys = [{ key: 'ArrowRight', to: 106 }, { key: 'ArrowLeft', to: 96 }, { key: 'Home', to: 0 }];
     for (const step of keys) {
@@ -643,7 +640,7 @@ checks.skewedTimestamp = async function (browser, url) {
             };
             requestAnimationFrame(sample);
         });
-    }, firefox ? firefoxLatencySeconds : null);
+    }, firefox ? lib.firefoxLatencySeconds : null);
     console.log('  skewed timestamp: heard from ' + result.heardFrom + ', picture minus music at worst ' +
                 result.worst.toFixed(1) + ' demo ms');
     assert.strictEqual(result.heardFrom, 'current time');
