@@ -1,7 +1,7 @@
 // The page's "Reduce flashing" mode, in Chromium and in Firefox: the frames of ?at=S&fps=60&reduce-flashing
 // drawn from 0 through both stretches where the demo flashes, every one of them read back and analysed by
 // glim-flash (no second over the threshold); at four instants inside the stretches the canvas against
-// glim-capture --reduce-flashing (the strict bound; in Chromium the measured one where the limiter holds);
+// glim-capture --reduce-flashing (the strict bound);
 // and at four instants away from them the mode's frames against the page's normal ones (mean at most 0.1).
 'use strict';
 
@@ -98,14 +98,7 @@ function frameOf(seconds) {
     return Math.floor(seconds * fps + 1e-9);
 }
 
-// The bound of the mode's frames against the capture's. Where the limiter holds a block back it mixes from
-// the pictures shown before, so a difference between the browser's frames and Mesa's stays for as long as
-// it holds: in Chromium (SwiftShader) at 62.85 s 97.9 % of the pixels are within 8 levels (measured), in
-// Firefox 99.99 %. Chromium's bound there is the measured one; Firefox keeps the strict bound.
-const heldBounds = { chromium: { mean: 1.0, within8: 0.975 } };
-
-async function checkMode(url, browser, captured, name) {
-    const bound = heldBounds[name];
+async function checkMode(url, browser, captured) {
     const failures = [];
     const { page, messages } = await lib.openPage(browser, url + 'index.html?fps=' + fps + '&at=' + away[0] +
                                                           '&reduce-flashing');
@@ -150,7 +143,7 @@ async function checkMode(url, browser, captured, name) {
         const d = lib.compareFrames(insideShots[i], captured[i]);
         console.log('  ' + String(inside[i]).padStart(5) + ' s against the capture in the mode: mean ' +
                     d.mean.toFixed(3) + ', within 8: ' + (100 * d.within8).toFixed(2) + '%');
-        if (bound ? d.mean > bound.mean || d.within8 < bound.within8 : !lib.withinBounds(d)) {
+        if (!lib.withinBounds(d)) {
             failures.push('the mode\'s frame at ' + inside[i] + ' s is out of bounds');
         }
     }
@@ -185,7 +178,7 @@ function errorsOf(messages, failures) {
 
 const capturing = capturedInside();
 lib.runCheckInBrowsers(path.join(lib.webBuild, 'site'), async function (url, browser, name) {
-    const failures = await checkMode(url, browser, await capturing, name);
+    const failures = await checkMode(url, browser, await capturing);
     assert.deepStrictEqual(failures, [], name);
     console.log('ok');
 });
