@@ -41,9 +41,9 @@ mergeInto(LibraryManager.library, {
         // exp, exp2), the mode a constant. A rasteriser on the CPU may run every branch of a shader for
         // every fragment, so a run gets the least of them it needs. Level 0 is read directly: the textures
         // have no other, and with linear filters both ways the level of detail changes nothing. The colour
-        // and alpha leave in whole levels of the 8-bit buffer, as Mesa's blending takes them: a rasteriser
-        // that blends the exact values leaves each translucent layer a fraction of a level off Mesa's, and
-        // the fog column's layers added that up to a level or two.
+        // and alpha leave in whole levels of the 8-bit buffer, rounded half to even as Mesa converts them
+        // before it blends: a rasteriser that blends the exact values leaves each translucent layer a
+        // fraction of a level off Mesa's, and the fog column's layers added that up to a level or two.
         fragmentShader: function (kind, fog) {
             return [
                 '#version 300 es',
@@ -76,7 +76,7 @@ mergeInto(LibraryManager.library, {
                 '        else f = exp(-(fogTerms.x * vertexFog) * (fogTerms.x * vertexFog));',
                 '        colour.rgb = mix(fogColour, colour.rgb, clamp(f, 0.0, 1.0));',
                 '    }',
-                '    fragment = floor(clamp(colour, 0.0, 1.0) * 255.0 + 0.5) / 255.0;',
+                '    fragment = roundEven(clamp(colour, 0.0, 1.0) * 255.0) / 255.0;',
                 '}'].join('\n');
         },
 
