@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <errno.h>
+#include <functional>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -38,7 +39,7 @@ static int complain(const std::string &message)
 
 // Files that an interrupted video capture must not leave behind: the sound track, the partial video and
 // the chunks drawn apart.
-const int maxChunks = 64;
+const int maxChunks = 256;
 const int cleanupCount = 2 + maxChunks;
 const int wavSlot = 0, partialSlot = 1, firstChunkSlot = 2;
 static char cleanupPaths[cleanupCount][4096];
@@ -127,47 +128,59 @@ static bool renderFrames(const CaptureOptions &options, long firstFrame, long en
 const int pngWriterThreads = 3; // a PNG takes longer to compress than its frame to draw
 const int videoWriterThreads = 2;
 const int chunkFrameMultiple = 30; // chunks join at the video's closed groups of pictures
-// Some stretches of the demo cost several times what others do: more chunks than processes keep every
-// process busy until near the end.
-const int chunksPerJob = 3;
-
-static int chunkCount(int jobs)
-{
-    return std::min(maxChunks, jobs * chunksPerJob);
-}
+// Each chunk takes this share of what is left for each process, so the chunks shrink as the range is used
+// up and the last ones to end are short: the processes finish close together, though some stretches of
+// the demo cost several times what others do. A chunk's own start (a context, the assets) costs about a
+// fifth of a second, so none is smaller than two groups of pictures.
+const int leftShareDivisor = 2;
+const long smallestChunk = 2 * chunkFrameMultiple;
 
 struct Chunk {
     long firstFrame, endFrame;
 };
 
-// The range in up to count chunks of whole groups of pictures, the last one taking what is left.
-static std::vector<Chunk> planChunks(long firstFrame, long endFrame, int count)
+// The range in chunks of whole groups of pictures, at most maxChunks, the last one taking what is left.
+static std::vector<Chunk> planChunks(long firstFrame, long endFrame, int jobs)
 {
-    long total = endFrame - firstFrame;
-    long size = (total + count - 1) / count;
-    size = (size + chunkFrameMultiple - 1) / chunkFrameMultiple * chunkFrameMultiple;
     std::vector<Chunk> chunks;
-    for (long start = firstFrame; start < endFrame; start += size)
+    for (long start = firstFrame; start < endFrame;) {
+        long share = (long)leftShareDivisor * jobs;
+        long size = std::max(smallestChunk, (endFrame - start + share - 1) / share);
+        size = (size + chunkFrameMultiple - 1) / chunkFrameMultiple * chunkFrameMultiple;
+        if (chunks.size() + 1 == (size_t)maxChunks)
+            size = endFrame - start;
         chunks.push_back(Chunk{start, std::min(endFrame, start + size)});
+        start += size;
+    }
     return chunks;
 }
 
 // Draws every chunk in a process of its own, with its share of the cores for llvmpipe's threads, and
-// waits for them all; draw runs in each child with the demo started. True when every chunk was made.
+// waits for them all; draw runs in each child with the demo started. The music track is mixed meanwhile
+// in one more process, once for the whole range. True when every chunk and the track were made.
 static int coreShare(int jobs)
 {
     return (int)std::max(1L, usableCpus() / jobs);
 }
 
 template <typename Draw>
-static bool drawChunksApart(const CaptureOptions &options, const std::vector<Chunk> &chunks, Draw draw)
+static bool drawChunksApart(const CaptureOptions &options, const std::vector<Chunk> &chunks, Draw draw,
+                            const std::function<bool()> &writeMusic)
 {
     std::string share = std::to_string(coreShare(options.jobs));
-    bool made = true;
+    fflush(nullptr);
+    pid_t mixer = fork();
+    if (mixer == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        bool written = writeMusic();
+        fflush(nullptr);
+        _exit(written ? 0 : failed);
+    }
+    bool made = mixer > 0, mixing = mixer > 0;
     size_t started = 0, running = 0;
     startProgress("chunks", (long)chunks.size());
     // At most jobs processes at once; each one that ends makes room for the next chunk.
-    while (started < chunks.size() || running > 0) {
+    while (started < chunks.size() || running > 0 || mixing) {
         if (started < chunks.size() && running < (size_t)options.jobs && made) {
             fflush(nullptr);
             pid_t child = fork();
@@ -185,14 +198,18 @@ static bool drawChunksApart(const CaptureOptions &options, const std::vector<Chu
             running += child > 0;
             continue;
         }
-        if (running == 0)
+        if (running == 0 && !mixing)
             break;
         int status = 0;
         pid_t ended = wait(&status);
         if (ended < 0)
             break;
-        running--;
         made = WIFEXITED(status) && WEXITSTATUS(status) == 0 && made;
+        if (ended == mixer) {
+            mixing = false;
+            continue;
+        }
+        running--;
         stepProgress();
     }
     if (made)
@@ -208,8 +225,12 @@ static int captureToDirectory(const CaptureOptions &options, long firstFrame, lo
     std::string wav = dir + "/music.wav";
     long firstSample = frameSample(firstFrame, options.fps, options.mixRate);
     long sampleCount = frameSample(endFrame, options.fps, options.mixRate) - firstSample;
-    if (!writeMusicTrack(musicPath(options), options.mixRate, firstSample, sampleCount, wav))
-        return complain("cannot write " + wav);
+    auto writeMusic = [&] {
+        bool written = writeMusicTrack(musicPath(options), options.mixRate, firstSample, sampleCount, wav);
+        if (!written)
+            complain("cannot write " + wav);
+        return written;
+    };
     auto writeRange = [&](long from, long to, bool showProgress) {
         std::string failedFrame;
         bool written = renderFrames(options, from, to, pngWriterThreads, false, showProgress,
@@ -227,10 +248,12 @@ static int captureToDirectory(const CaptureOptions &options, long firstFrame, lo
     };
     if (options.jobs > 1) {
         bool made = drawChunksApart(
-            options, planChunks(firstFrame, endFrame, chunkCount(options.jobs)),
-            [&](size_t, const Chunk &c) { return writeRange(c.firstFrame, c.endFrame, false); });
+            options, planChunks(firstFrame, endFrame, options.jobs),
+            [&](size_t, const Chunk &c) { return writeRange(c.firstFrame, c.endFrame, false); }, writeMusic);
         return made ? 0 : failed;
     }
+    if (!writeMusic())
+        return badUse;
     if (!startDemo(options.dataDir, options.width, options.height))
         return failed;
     return writeRange(firstFrame, endFrame, true) ? 0 : failed;
@@ -246,9 +269,9 @@ static bool writeVideo(const CaptureOptions &options, long firstFrame, long endF
 // then joined as they are into the partial file with the sound track.
 static bool makeVideoInChunks(const CaptureOptions &options, const std::string &ffmpeg, const VideoForm &form,
                               long firstFrame, long endFrame, const std::string &partial,
-                              const std::string &wav)
+                              const std::string &wav, const std::function<bool()> &writeMusic)
 {
-    std::vector<Chunk> chunks = planChunks(firstFrame, endFrame, chunkCount(options.jobs));
+    std::vector<Chunk> chunks = planChunks(firstFrame, endFrame, options.jobs);
     VideoForm chunkForm = form;
     chunkForm.encoderThreads = coreShare(options.jobs);
     std::vector<std::string> paths;
@@ -258,11 +281,14 @@ static bool makeVideoInChunks(const CaptureOptions &options, const std::string &
         frames.push_back(chunks[i].endFrame - chunks[i].firstFrame);
         removeOnInterrupt(firstChunkSlot + (int)i, paths.back());
     }
-    bool made = drawChunksApart(options, chunks, [&](size_t i, const Chunk &c) {
-        bool opened = openVideoPipe(ffmpeg, options.output, paths[i], "", chunkForm);
-        bool written = opened && writeVideo(options, c.firstFrame, c.endFrame, false);
-        return closeVideoPipe() && written;
-    });
+    bool made = drawChunksApart(
+        options, chunks,
+        [&](size_t i, const Chunk &c) {
+            bool opened = openVideoPipe(ffmpeg, options.output, paths[i], "", chunkForm);
+            bool written = opened && writeVideo(options, c.firstFrame, c.endFrame, false);
+            return closeVideoPipe() && written;
+        },
+        writeMusic);
     made = made && joinVideoChunks(ffmpeg, paths, frames, options.output, partial, wav, form);
     for (const std::string &path : paths)
         remove(path.c_str());
@@ -287,9 +313,17 @@ static int captureToVideo(const CaptureOptions &options, long firstFrame, long e
     long firstSample = frameSample(firstFrame, options.fps, options.mixRate);
     long sampleCount = frameSample(endFrame, options.fps, options.mixRate) - firstSample;
     TrackShaping shaping{options.siteLines != 0, audioEncoderLead(options.output, options.mixRate)};
-    if (!writeMusicTrack(musicPath(options), options.mixRate, firstSample, sampleCount, wav, shaping)) {
+    auto writeMusic = [&] {
+        bool written =
+            writeMusicTrack(musicPath(options), options.mixRate, firstSample, sampleCount, wav, shaping);
+        if (!written)
+            complain("cannot write the sound track " + wav);
+        return written;
+    };
+    // One process mixes the track before it draws; chunks drawn apart have it mixed beside them.
+    if (options.jobs == 1 && !writeMusic()) {
         remove(wav.c_str());
-        return complain("cannot write the sound track " + wav);
+        return badUse;
     }
     // ffmpeg writes under a partial name that is renamed only once the video is whole.
     std::string partial = options.output + ".partial";
@@ -297,7 +331,7 @@ static int captureToVideo(const CaptureOptions &options, long firstFrame, long e
     VideoForm form{options.width, options.height, options.fps, options.siteLines, 0};
     bool made;
     if (options.jobs > 1) {
-        made = makeVideoInChunks(options, ffmpeg, form, firstFrame, endFrame, partial, wav);
+        made = makeVideoInChunks(options, ffmpeg, form, firstFrame, endFrame, partial, wav, writeMusic);
     } else {
         made = openVideoPipe(ffmpeg, options.output, partial, wav, form);
         bool started = made && startDemo(options.dataDir, options.width, options.height);

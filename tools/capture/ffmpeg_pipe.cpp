@@ -44,6 +44,10 @@ static bool endsWith(const std::string &text, const char *suffix)
 // one lets a short capture's start, spent filling it, lift the rate above the site's range).
 const char *const siteGop = "30";
 const char *const siteBFrames = "2";
+// The sites' video holds a bit rate fixed at their figure, so a faster search costs little of the picture
+// (0.3 dB of PSNR at 1080p60) and takes half the encoder's time, the larger share of a site capture's.
+const char *const sitePreset = "veryfast";
+const char *const ownPreset = "medium";
 const char *const siteAudioRate = "384k";
 static const char *siteVideoRate(int lines)
 {
@@ -80,7 +84,8 @@ static void addVideoCodec(const std::string &videoPath, const VideoForm &form, s
             args.insert(args.end(), {"-crf", "30", "-b:v", "0"});
         return;
     }
-    args.insert(args.end(), {"-c:v", "libx264", "-preset", "medium", "-profile:v", "high"});
+    args.insert(args.end(),
+                {"-c:v", "libx264", "-preset", site ? sitePreset : ownPreset, "-profile:v", "high"});
     if (site) {
         const char *rate = siteVideoRate(form.siteLines);
         args.insert(args.end(), {"-b:v", rate, "-minrate", rate, "-maxrate", rate, "-bufsize", rate, "-g",
