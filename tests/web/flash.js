@@ -1,8 +1,8 @@
 // The page's "Reduce flashing" mode, in Chromium and in Firefox: the frames of ?at=S&fps=60&reduce-flashing
-// drawn from 0 through both stretches where the demo flashes, every one of them read back and analysed by
-// glim-flash (no second over the threshold); at four instants inside the stretches the canvas against
-// glim-capture --reduce-flashing (the strict bound);
-// and at four instants away from them the mode's frames against the page's normal ones (mean at most 0.1).
+// drawn from 50 s through both stretches where the demo flashes, every frame of the stretches read back and
+// analysed by glim-flash (no second over the threshold); at four instants inside the stretches the canvas
+// against glim-capture --reduce-flashing (the strict bound); and at four instants away from them the mode's
+// frames against the page's normal ones (mean at most 0.1).
 'use strict';
 
 const assert = require('assert');
@@ -15,27 +15,40 @@ const lib = require('./lib');
 const fps = 60;
 const width = 640, height = 480;
 const stretches = [[60, 66], [88, 94]]; // seconds of wall time: the fog column, the cube tree's glow
-const inside = [62.85, 63.2, 90.9, 91.65]; // where the mode holds the capture's frames back
-const away = [30, 50, 75, 120];
+// Where the mode holds the capture's frames back, two in each stretch.
+const inside = [[62.85, 63.2], [90.9, 91.65]];
+// Before, between and after the stretches; the page starts in the mode at the first, and the limiter's
+// history from there is the capture's from 0 (the frames inside show it).
+const away = [50, 57, 75, 97];
 
-// glim-capture --reduce-flashing at each instant inside, at the page's size (each capture draws from 0).
+function frameOf(seconds) {
+    return Math.floor(seconds * fps + 1e-9);
+}
+
+// glim-capture --reduce-flashing at the page's size over each stretch's instants inside, one capture a
+// stretch (each draws from 0); the frames at the instants inside, in order.
 function capturedInside() {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'glim-web-flash-'));
-    return Promise.all(inside.map(function (seconds, i) {
+    return Promise.all(inside.map(function (instants, i) {
         const out = path.join(dir, String(i));
+        const first = instants[0], last = instants[instants.length - 1];
         return new Promise(function (resolve, reject) {
             execFile(path.join(lib.hostBuild, 'glim-capture'),
                      ['--data', path.join(lib.hostBuild, 'data'), '--reduce-flashing', '--fps', String(fps),
-                      '--from', String(seconds), '--to', String(seconds + 0.5 / fps), out],
+                      '--from', String(first), '--to', String(last + 0.5 / fps), out],
                      function (error) {
                          if (error) {
                              reject(error);
                              return;
                          }
-                         resolve(lib.readPng(fs.readFileSync(path.join(out, 'frame-000000.png'))));
+                         resolve(instants.map(function (seconds) {
+                             const name = 'frame-' + String(frameOf(seconds) - frameOf(first)).padStart(6, '0');
+                             return lib.readPng(fs.readFileSync(path.join(out, name + '.png')));
+                         }));
                      });
         });
-    })).finally(function () { fs.rmSync(dir, { recursive: true, force: true }); });
+    })).then(function (frames) { return frames.flat(); })
+        .finally(function () { fs.rmSync(dir, { recursive: true, force: true }); });
 }
 
 // In the page: frames first to last drawn as the test interface draws them, the last one read back
@@ -94,10 +107,6 @@ function startAnalyser(fromSeconds) {
     };
 }
 
-function frameOf(seconds) {
-    return Math.floor(seconds * fps + 1e-9);
-}
-
 async function checkMode(url, browser, captured) {
     const failures = [];
     const { page, messages } = await lib.openPage(browser, url + 'index.html?fps=' + fps + '&at=' + away[0] +
@@ -114,7 +123,7 @@ async function checkMode(url, browser, captured) {
     const plan = away.map(function (at) { return { at: at }; })
         .concat(stretches.map(function (s) { return { at: s[0], end: s[1] }; }))
         .sort(function (a, b) { return a.at - b.at; });
-    const limitedAway = [], insideShots = [];
+    const instants = inside.flat(), limitedAway = [], insideShots = [];
     for (const step of plan) {
         if (!step.end) {
             if (step.at !== away[0]) {
@@ -127,7 +136,7 @@ async function checkMode(url, browser, captured) {
         const analyser = startAnalyser(step.at);
         for (let n = frameOf(step.at); n < frameOf(step.end); n++) {
             await analyser.write(await drawTo(n / fps, true));
-            const at = inside.findIndex(function (s) { return frameOf(s) === n; });
+            const at = instants.findIndex(function (s) { return frameOf(s) === n; });
             if (at >= 0) {
                 insideShots[at] = await lib.canvasShot(page);
             }
@@ -139,12 +148,12 @@ async function checkMode(url, browser, captured) {
             failures.push('seconds over the threshold in the mode: ' + JSON.stringify(report.seconds));
         }
     }
-    for (let i = 0; i < inside.length; i++) {
+    for (let i = 0; i < instants.length; i++) {
         const d = lib.compareFrames(insideShots[i], captured[i]);
-        console.log('  ' + String(inside[i]).padStart(5) + ' s against the capture in the mode: mean ' +
+        console.log('  ' + String(instants[i]).padStart(5) + ' s against the capture in the mode: mean ' +
                     d.mean.toFixed(3) + ', within 8: ' + (100 * d.within8).toFixed(2) + '%');
         if (!lib.withinBounds(d)) {
-            failures.push('the mode\'s frame at ' + inside[i] + ' s is out of bounds');
+            failures.push('the mode\'s frame at ' + instants[i] + ' s is out of bounds');
         }
     }
     errorsOf(messages, failures);

@@ -130,10 +130,11 @@ const int videoWriterThreads = 2;
 const int chunkFrameMultiple = 30; // chunks join at the video's closed groups of pictures
 // Each chunk takes this share of what is left for each process, so the chunks shrink as the range is used
 // up and the last ones to end are short: the processes finish close together, though some stretches of
-// the demo cost several times what others do. A chunk's own start (a context, the assets) costs about a
-// fifth of a second, so none is smaller than two groups of pictures.
+// the demo cost several times what others do. The smallest is one group of pictures: a chunk's own start
+// (a context, the assets) costs about a fifth of a second, little beside the 6 to 25 s such a chunk takes
+// a process at 1080p and 2160p.
 const int leftShareDivisor = 2;
-const long smallestChunk = 2 * chunkFrameMultiple;
+const long smallestChunk = chunkFrameMultiple;
 
 struct Chunk {
     long firstFrame, endFrame;

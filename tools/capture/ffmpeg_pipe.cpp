@@ -44,8 +44,9 @@ static bool endsWith(const std::string &text, const char *suffix)
 // one lets a short capture's start, spent filling it, lift the rate above the site's range).
 const char *const siteGop = "30";
 const char *const siteBFrames = "2";
-// The sites' video holds a bit rate fixed at their figure, so a faster search costs little of the picture
-// (0.3 dB of PSNR at 1080p60) and takes half the encoder's time, the larger share of a site capture's.
+// The sites' video holds a bit rate fixed at their figure, well above what this picture needs, so the
+// faster search loses little that shows (PSNR 43.8 against medium's 46.1 dB at 1080p60, 50.6 at 2160p60)
+// and takes half the encoder's time, which was the larger share of a site capture's.
 const char *const sitePreset = "veryfast";
 const char *const ownPreset = "medium";
 const char *const siteAudioRate = "384k";
