@@ -1,8 +1,8 @@
 // The page's "Reduce flashing" mode, in Chromium and in Firefox: the frames of ?at=S&fps=60&reduce-flashing
-// drawn from 50 s through both stretches where the demo flashes, every frame of the stretches read back and
-// analysed by glim-flash (no second over the threshold); at four instants inside the stretches the canvas
-// against glim-capture --reduce-flashing (the strict bound); and at four instants away from them the mode's
-// frames against the page's normal ones (mean at most 0.1).
+// drawn through both stretches where the demo flashes (the page jumps between them), every frame of the
+// stretches read back and analysed by glim-flash (no second over the threshold); at four instants inside the
+// stretches the canvas against glim-capture --reduce-flashing (the strict bound); and at four instants away
+// from them the mode's frames against the page's normal ones (mean at most 0.1).
 'use strict';
 
 const assert = require('assert');
@@ -17,9 +17,13 @@ const width = 640, height = 480;
 const stretches = [[60, 66], [88, 94]]; // seconds of wall time: the fog column, the cube tree's glow
 // Where the mode holds the capture's frames back, two in each stretch.
 const inside = [[62.85, 63.2], [90.9, 91.65]];
-// Before, between and after the stretches; the page starts in the mode at the first, and the limiter's
-// history from there is the capture's from 0 (the frames inside show it).
-const away = [50, 57, 75, 97];
+// The page draws in the mode through each leg without a break: it starts at the first leg's start and
+// jumps to the second's, which starts the limiter afresh. Each leg begins seconds before its stretch, and
+// the limiter's history from there is the capture's from 0 (the frames inside show it): so the frames
+// between the legs, the cube grid's among them, need not be drawn.
+const legs = [[58, 75], [86, 97]];
+// Before, between and after the stretches: each leg's start and end.
+const away = legs.flat();
 
 function frameOf(seconds) {
     return Math.floor(seconds * fps + 1e-9);
@@ -119,14 +123,23 @@ async function checkMode(url, browser, captured) {
         next = last + 1;
         return rgb ? Buffer.from(rgb, 'base64') : null;
     };
-    // The instants away in order with the stretches, drawn through without a break.
+    const jumpTo = async function (seconds) {
+        await page.evaluate(function (frame, fps) { window.glim.module._glimJump(frame, fps); },
+                            frameOf(seconds), fps);
+        next = frameOf(seconds);
+    };
+    // The instants away in order with the stretches, each leg drawn through without a break.
     const plan = away.map(function (at) { return { at: at }; })
         .concat(stretches.map(function (s) { return { at: s[0], end: s[1] }; }))
         .sort(function (a, b) { return a.at - b.at; });
     const instants = inside.flat(), limitedAway = [], insideShots = [];
     for (const step of plan) {
         if (!step.end) {
-            if (step.at !== away[0]) {
+            const leg = legs.findIndex(function (l) { return l[0] === step.at; });
+            if (leg > 0) {
+                await jumpTo(step.at);
+            }
+            if (leg !== 0) {
                 await drawTo(step.at, false);
             }
             limitedAway.push(await lib.canvasShot(page));
