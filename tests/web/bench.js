@@ -6,12 +6,16 @@
 // side by side.
 // With --size WxH the page fills a viewport of that size at one device pixel per CSS pixel, its buffer
 // then W by H (supersampled at any size but 640x480); the desktop's bench stays at 640x480.
-// Usage: node tests/web/bench.js [--fps N] [--to SECONDS] [--size WxH] [--desktop] [--json]
+// With --cpus N the bench, the browser and the desktop's bench run on the first N CPUs only: SwiftShader
+// starts a worker for every CPU it may use, and on a virtual machine whose host takes CPU time away (the
+// steal time, reported beside the figures) many workers waiting on each other lose more frames than few.
+// Usage: node tests/web/bench.js [--fps N] [--to SECONDS] [--size WxH] [--cpus N] [--desktop] [--json]
 'use strict';
 
+const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { execFileSync } = require('child_process');
+const { execFileSync, spawnSync } = require('child_process');
 const lib = require('./lib');
 
 // Every start and end of a time window, as the capture tool's bench divides the timeline.
@@ -132,6 +136,20 @@ function summarise(frames) {
     return figures;
 }
 
+// The machine's CPU time so far, in clock ticks: all of it and the share the host took (steal).
+function cpuTicks() {
+    const line = fs.readFileSync('/proc/stat', 'utf8').split('\n')[0];
+    const fields = line.trim().split(/\s+/).slice(1).map(Number);
+    const stealField = 7; // user nice system idle iowait irq softirq steal
+    return { total: fields.slice(0, stealField + 1).reduce(function (a, b) { return a + b; }, 0),
+             steal: fields[stealField] };
+}
+
+function stealShare(before, after) {
+    const total = after.total - before.total;
+    return total > 0 ? (after.steal - before.steal) / total : 0;
+}
+
 function desktopBench(fps, toSeconds) {
     const out = execFileSync(path.join(lib.hostBuild, 'glim-capture'),
                              ['--data', path.join(lib.hostBuild, 'data'), '--bench', '--json', '--fps',
@@ -141,25 +159,37 @@ function desktopBench(fps, toSeconds) {
 }
 
 (async function () {
+    const cpus = option('--cpus', 0);
+    if (cpus && !process.env.GLIM_BENCH_CPUS) {
+        const env = Object.assign({}, process.env, { GLIM_BENCH_CPUS: String(cpus) });
+        const pinned = spawnSync('taskset', ['-c', '0-' + (cpus - 1), process.execPath]
+            .concat(process.argv.slice(1)), { stdio: 'inherit', env: env });
+        process.exit(pinned.status === null ? 1 : pinned.status);
+    }
+    const cpuCount = cpus || os.cpus().length;
     const fps = option('--fps', 60);
     const toSeconds = option('--to', 190);
     const endFrame = Math.ceil(toSeconds * fps - 1e-9);
     const load = os.loadavg()[0];
     const sizeArgument = process.argv.indexOf('--size');
     const size = sizeArgument >= 0 ? process.argv[sizeArgument + 1].split('x').map(Number) : [640, 480];
+    const ticks = cpuTicks();
     const run = await browserFrames(fps, endFrame, size);
+    const steal = stealShare(ticks, cpuTicks());
     const figures = summarise(run.frames);
     const desktop = process.argv.includes('--desktop') ? desktopBench(fps, toSeconds) : null;
     const loadAfter = os.loadavg()[0];
     if (process.argv.includes('--json')) {
-        console.log(JSON.stringify({ fps: fps, cpus: os.cpus().length, cpu: os.cpus()[0].model,
-                                     loadBefore: load, loadAfter: loadAfter, renderer: run.renderer,
+        console.log(JSON.stringify({ fps: fps, cpus: cpuCount, machineCpus: os.cpus().length,
+                                     cpu: os.cpus()[0].model, loadBefore: load, loadAfter: loadAfter,
+                                     stealShare: steal, renderer: run.renderer,
                                      sections: figures, desktop: desktop }, null, 2));
         return;
     }
-    console.log('web bench: ' + size.join('x') + ', ' + fps + ' frames per second, ' + os.cpus().length + ' CPUs, ' +
-                os.cpus()[0].model + ', ' + run.renderer + '; load average ' + load.toFixed(1) + ' before, ' +
-                loadAfter.toFixed(1) + ' after');
+    console.log('web bench: ' + size.join('x') + ', ' + fps + ' frames per second, ' + cpuCount + ' of ' +
+                os.cpus().length + ' CPUs, ' + os.cpus()[0].model + ', ' + run.renderer + '; load average ' +
+                load.toFixed(1) + ' before, ' + loadAfter.toFixed(1) + ' after; the host took ' +
+                (100 * steal).toFixed(1) + '% of the machine\'s CPU time during the browser\'s frames (steal)');
     console.log('frame: wall time of one frame (drawn and read back); main: the frame callback on the main ' +
                 'thread; calls: draw calls in a frame, at most; upload: buffer bytes a frame, at most');
     console.log('section (ms)     frames   median      p99      fps  main med  main p99  calls  upload MB' +
