@@ -144,8 +144,8 @@ struct Chunk {
 static std::vector<Chunk> planChunks(long firstFrame, long endFrame, int jobs)
 {
     std::vector<Chunk> chunks;
+    long share = (long)leftShareDivisor * jobs;
     for (long start = firstFrame; start < endFrame;) {
-        long share = (long)leftShareDivisor * jobs;
         long size = std::max(smallestChunk, (endFrame - start + share - 1) / share);
         size = (size + chunkFrameMultiple - 1) / chunkFrameMultiple * chunkFrameMultiple;
         if (chunks.size() + 1 == (size_t)maxChunks)
@@ -156,14 +156,15 @@ static std::vector<Chunk> planChunks(long firstFrame, long endFrame, int jobs)
     return chunks;
 }
 
-// Draws every chunk in a process of its own, with its share of the cores for llvmpipe's threads, and
-// waits for them all; draw runs in each child with the demo started. The music track is mixed meanwhile
-// in one more process, once for the whole range. True when every chunk and the track were made.
+// The cores each chunk's process gives llvmpipe's threads.
 static int coreShare(int jobs)
 {
     return (int)std::max(1L, usableCpus() / jobs);
 }
 
+// Draws every chunk in a process of its own, with its share of the cores for llvmpipe's threads, and
+// waits for them all; draw runs in each child with the demo started. The music track is mixed meanwhile
+// in one more process, once for the whole range. True when every chunk and the track were made.
 template <typename Draw>
 static bool drawChunksApart(const CaptureOptions &options, const std::vector<Chunk> &chunks, Draw draw,
                             const std::function<bool()> &writeMusic)
