@@ -1,7 +1,8 @@
 // The page's frames at the golden instants and at three instants of the mesh scene against the desktop's,
 // in Chromium and in Firefox: the test interface draws every frame from 0 at 10 fps, as glim-capture draws
 // its frames at full size from the same data, and the composited canvas must stay within the bounds. The
-// fault build's three faults must break them.
+// fault build's three faults must break them at the instants they show, each reached by a jump, where the
+// honest page's frames after the same jumps stay within the bounds.
 'use strict';
 
 const assert = require('assert');
@@ -53,23 +54,23 @@ function desktopFrames() {
     return frames.sort(function (a, b) { return a.n - b.n; });
 }
 
-// One page run through every instant in order, as a fresh load of each would draw it.
-async function pageDifferences(browser, url, allFrames, fault, browserName) {
-    const frames = fault ? allFrames.filter(function (f) { return f.ms <= Math.max(...faultFrames[fault]); })
-                         : allFrames;
-    const query = (fault ? 'fault=' + fault + '&' : '') + 'fps=' + fps + '&at=';
+// One page run through the frames' instants in order, drawn through as a fresh load of each would draw it,
+// or with jump reaching each by a jump.
+async function pageDifferences(browser, url, frames, fault, jump, browserName) {
+    const query = (fault ? 'fault=' + fault + '&' : '') + 'fps=' + fps + (jump ? '&jump' : '') + '&at=';
     const first = frames[0].n / fps;
     const { page, messages } = await lib.openPage(browser, url + 'index.html?' + query + first);
     await lib.waitForFrameDone(page);
     const differences = [];
     for (const frame of frames) {
-        await page.evaluate(function (at) { return window.glimDrawUntil(at); }, frame.n / fps);
+        await page.evaluate(function (at, jump) { return window.glimDrawUntil(at, jump); }, frame.n / fps,
+                            jump);
         const shot = await lib.canvasShot(page);
         differences.push(Object.assign({ ms: frame.ms, label: frame.label },
                                        lib.compareFrames(shot, frame.picture)));
         // GLIM_WEB_SHOTS=DIR keeps the page's pictures there, for looking at a difference.
         if (process.env.GLIM_WEB_SHOTS) {
-            const name = browserName + '-' + (fault || 'web') + '-' + frame.ms + '.png';
+            const name = browserName + '-' + (fault || 'web') + (jump ? '-jump-' : '-') + frame.ms + '.png';
             fs.writeFileSync(path.join(process.env.GLIM_WEB_SHOTS, name), shot.png);
         }
     }
@@ -95,20 +96,31 @@ const faultFrames = {
 
 const frames = desktopFrames();
 
+// The frames at the instants of the faults.
+function framesAt(instants) {
+    return frames.filter(function (f) { return instants.includes(f.ms); });
+}
+
 lib.runCheckInBrowsers(lib.webBuild, async function (url, browser, browserName) {
     const failures = [];
-    const honest = await pageDifferences(browser, url + 'site/', frames, null, browserName);
+    const honest = await pageDifferences(browser, url + 'site/', frames, null, false, browserName);
     report('the page against the desktop', honest.differences);
-    for (const d of honest.differences) {
+    // The faults are looked for after jumps: a jump alone must leave those frames within the bounds.
+    const allFaultInstants = [].concat(...Object.values(faultFrames));
+    const jumped = await pageDifferences(browser, url + 'site/', framesAt(allFaultInstants), null, true,
+                                         browserName);
+    report('the page after a jump to each instant', jumped.differences);
+    for (const d of honest.differences.concat(jumped.differences)) {
         if (!lib.withinBounds(d)) {
             failures.push('the frame at ' + d.label + ' is out of bounds');
         }
     }
-    for (const error of honest.errors) {
+    for (const error of honest.errors.concat(jumped.errors)) {
         failures.push('console error: ' + error.text);
     }
     for (const fault of Object.keys(faultFrames)) {
-        const run = await pageDifferences(browser, url + 'fault-site/', frames, fault, browserName);
+        const run = await pageDifferences(browser, url + 'fault-site/', framesAt(faultFrames[fault]), fault,
+                                          true, browserName);
         report('with the fault "' + fault + '"', run.differences);
         for (const ms of faultFrames[fault]) {
             const d = run.differences.find(function (x) { return x.ms === ms; });
