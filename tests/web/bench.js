@@ -7,8 +7,9 @@
 // With --size WxH the page fills a viewport of that size at one device pixel per CSS pixel, its buffer
 // then W by H (supersampled at any size but 640x480); the desktop's bench stays at 640x480.
 // With --cpus N the bench, the browser and the desktop's bench run on the first N CPUs only: SwiftShader
-// starts a worker for every CPU it may use, and on a virtual machine whose host takes CPU time away (the
-// steal time, reported beside the figures) many workers waiting on each other lose more frames than few.
+// starts a worker for every CPU it may use, the workers wait on each other every frame, and on a virtual
+// machine whose host takes CPU time away (the steal time, reported beside the figures) that waiting grows;
+// fewer workers wait less but fill fewer pixels at once.
 // Usage: node tests/web/bench.js [--fps N] [--to SECONDS] [--size WxH] [--cpus N] [--desktop] [--json]
 'use strict';
 
