@@ -119,11 +119,16 @@ useMadeData() {
     done
 }
 
-# startDemo [ARGS...]: runs the demo in the working directory, its output kept in out.txt and err.txt.
+# startDemo [ARGS...]: runs the demo in the working directory, its output kept in out.txt and err.txt;
+# at the niceness DEMO_NICE when that is set.
 startDemo() {
     DEMO_STATUS=""
     MUSIC_PID=""
-    (cd "$WORK" && exec "$GLIM_BIN" "$@" >"$E2E_TMP/out.txt" 2>"$E2E_TMP/err.txt") &
+    local nice=()
+    if [ -n "${DEMO_NICE:-}" ]; then
+        nice=(nice -n "$DEMO_NICE")
+    fi
+    (cd "$WORK" && exec "${nice[@]}" "$GLIM_BIN" "$@" >"$E2E_TMP/out.txt" 2>"$E2E_TMP/err.txt") &
     DEMO_PID=$!
 }
 

@@ -10,6 +10,9 @@ sampleSeconds=5
 # scheduled part (185 s of wall time) has played; from then on the frames repeat the end titles.
 settleSeconds=195
 allowedGrowthKb=1024
+# The demo draws its frames back to back for minutes; at the lowest priority it takes only the time the
+# other tests leave, which is all this run needs of it.
+DEMO_NICE=19
 
 startDemo
 waitWindow

@@ -1,10 +1,13 @@
-// The flash reading, the analyser and the limiter on small made-up frames, then glim-capture with and
-// without --reduce-flashing over the whole demo, analysed at 160x120 (the windows' means, and so the
-// seconds found, are the same as at 640x480, since the capture scales its lines with the size).
+// The flash reading, the analyser and the limiter on small made-up frames, then the whole demo as
+// glim-capture draws it with and without --reduce-flashing, analysed at 160x120 (the windows' means, and
+// so the seconds found, are the same as at 640x480, since the capture scales its lines with the size).
+#include "demo_frames.h"
 #include "flash_analysis.h"
 #include "flash_reading.h"
 #include "png_frames.h"
 #include "reduce_flashing.h"
+#include "shell/frame_times.h"
+#include "timeline/jump.h"
 
 #include <algorithm>
 #include <dirent.h>
@@ -173,7 +176,7 @@ TEST(Flash, SmallDifferencesInTheFramesMakeSmallDifferencesInTheLimitedOnes)
 
 static const std::string captureTool = GLIM_BUILD_DIR "/glim-capture";
 static const std::string capturedData = GLIM_BUILD_DIR "/data";
-const char *const smallSize = "160x120";
+const int smallWidth = 160, smallHeight = 120;
 
 static std::string frameName(const std::string &dir, long n)
 {
@@ -187,20 +190,9 @@ static std::string capture(const std::string &name, const std::string &args)
 {
     std::string dir = GLIM_BUILD_DIR "/flash-test-" + name;
     std::string command = "rm -rf " + dir + " && " + captureTool + " --data " + capturedData + " --size " +
-                          smallSize + " " + args + " " + dir + " >/dev/null 2>&1";
+                          std::to_string(smallWidth) + "x" + std::to_string(smallHeight) + " " + args + " " +
+                          dir + " >/dev/null 2>&1";
     return system(command.c_str()) == 0 ? dir : "";
-}
-
-static std::vector<FlashSecond> analyseDir(const std::string &dir, double from)
-{
-    Rgb rgb;
-    int w, h;
-    for (long n = 0; readPngRgb(frameName(dir, n), rgb, w, h); n++) {
-        if (n == 0)
-            startFlashAnalysis(w, h, fps, from);
-        analyseFrame(rgb.data());
-    }
-    return finishFlashAnalysis();
 }
 
 static std::vector<int> secondsOf(const std::vector<FlashSecond> &over)
@@ -224,50 +216,109 @@ const int capturedSeconds = 95;
 const int capturedSeconds = 190;
 #endif
 
+// glim-flash reading frames from a pipe, its report kept in a file of the build tree.
+struct FlashPipe {
+    FILE *pipe;
+    std::string report;
+};
+
+static FlashPipe startFlashPipe(int w, int h)
+{
+    FlashPipe flash{nullptr, GLIM_BUILD_DIR "/flash-test-report.txt"};
+    std::string command = GLIM_BUILD_DIR "/glim-flash --pipe " + std::to_string(w) + "x" + std::to_string(h) +
+                          " --fps " + std::to_string((int)fps) + " >" + flash.report;
+    flash.pipe = popen(command.c_str(), "w");
+    return flash;
+}
+
+// What glim-flash said once its input ended (its status also says whether a second was over).
+static std::string finishFlashPipe(FlashPipe &flash)
+{
+    if (!flash.pipe)
+        return "";
+    pclose(flash.pipe);
+    std::string said;
+    if (FILE *file = fopen(flash.report.c_str(), "r")) {
+        char line[256];
+        while (fgets(line, sizeof line, file))
+            said += line;
+        fclose(file);
+    }
+    remove(flash.report.c_str());
+    return said;
+}
+
+// The whole demo drawn once, as glim-capture draws it: each frame analysed as the plain capture writes
+// it, and through the limiter as --reduce-flashing writes it, analysed by glim-flash. Beside it the tool's
+// own --reduce-flashing over a later span, which must give the same frames.
 TEST(Flash, CaptureReducesTheDemosFlashingAndNothingElse)
 {
-    std::string span = "--to " + std::to_string(capturedSeconds), normal, limited;
-    std::thread normalRun([&] { normal = capture("normal", span); });
-    limited = capture("limited", span + " --reduce-flashing");
-    normalRun.join();
-    ASSERT_NE(normal, "");
-    ASSERT_NE(limited, "");
+    const int w = smallWidth, h = smallHeight;
+    const long laterFrom = 62, frames = capturedSeconds * (long)fps;
+    std::string later;
+    std::thread laterRun([&] {
+        later = capture("later", "--reduce-flashing --from " + std::to_string(laterFrom) + " --to " +
+                                     std::to_string(laterFrom + 1));
+    });
+    bool started = startDemo(capturedData, w, h);
+    FlashPipe flash = startFlashPipe(w, h);
+    std::vector<Rgb> laterFrames;
+    std::vector<FlashSecond> over;
+    long changed = 0;
+    double largest = 0;
+    if (started && flash.pipe) {
+        Rgb normal, limited;
+        jumpTimeline(0, fps);
+        startReducedFlashing(w, h);
+        startFlashAnalysis(w, h, fps, 0);
+        for (long n = 0; n < frames; n++) {
+            drawFrame(n, fps);
+            readFrameRgb(w, h, normal);
+            analyseFrame(normal.data());
+            limited = normal;
+            reduceFlashing(limited, frameDemoTime(n, fps) / 1000.0);
+            fwrite(limited.data(), 1, limited.size(), flash.pipe);
+            if (n >= laterFrom * fps && n < (laterFrom + 1) * fps)
+                laterFrames.push_back(limited);
+            double mean = compare(normal, limited).mean;
+            if (!insideStretch(n / fps)) {
+                EXPECT_LE(mean, 0.1) << "frame " << n << " at " << n / fps << " s";
+            }
+            if (mean > 0.1)
+                printf("changed: frame %ld at %.3f s, mean %.2f\n", n, n / fps, mean);
+            changed += mean > 0.1;
+            largest = mean > largest ? mean : largest;
+        }
+        over = finishFlashAnalysis();
+    }
+    std::string limitedReport = finishFlashPipe(flash);
+    laterRun.join();
+    ASSERT_TRUE(started);
+    printf("%ld of %ld frames changed, the largest mean difference %.2f\n", changed, frames, largest);
+    EXPECT_GT(changed, 0);
     // Without the mode the fog column (near 62 s of demo time, 63 s of the capture) and the cube tree's glow
     // (90 and 91 s) flash over the threshold, and nothing else does. At this size the lines weigh a little
     // more than at 640x480, which puts second 62 over the threshold too; so the fog column is any second of
     // its stretch.
-    std::vector<int> over = secondsOf(analyseDir(normal, 0));
-    for (int second : over)
+    std::vector<int> seconds = secondsOf(over);
+    for (int second : seconds)
         EXPECT_TRUE(second == 62 || second == 63 || second == 90 || second == 91) << "second " << second;
-    EXPECT_TRUE(std::count(over.begin(), over.end(), 62) + std::count(over.begin(), over.end(), 63) > 0);
-    EXPECT_TRUE(std::count(over.begin(), over.end(), 90) && std::count(over.begin(), over.end(), 91));
-    EXPECT_EQ(secondsOf(analyseDir(limited, 0)), std::vector<int>{});
-    Rgb a, b;
-    int w, h;
-    long changed = 0, frames = 0;
-    double largest = 0;
-    for (long n = 0; readPngRgb(frameName(normal, n), a, w, h); n++, frames++) {
-        ASSERT_TRUE(readPngRgb(frameName(limited, n), b, w, h)) << frameName(limited, n);
-        double mean = compare(a, b).mean;
-        if (!insideStretch(n / fps)) {
-            EXPECT_LE(mean, 0.1) << "frame " << n << " at " << n / fps << " s";
-        }
-        if (mean > 0.1)
-            printf("changed: frame %ld at %.3f s, mean %.2f\n", n, n / fps, mean);
-        changed += mean > 0.1;
-        largest = mean > largest ? mean : largest;
-    }
-    printf("%ld of %ld frames changed, the largest mean difference %.2f\n", changed, frames, largest);
-    EXPECT_EQ(frames, capturedSeconds * 60);
-    EXPECT_GT(changed, 0);
-    // A later span in the mode is the same frames: the capture draws the ones before it for the history.
-    std::string later = capture("later", "--reduce-flashing --from 90 --to 91");
+    EXPECT_TRUE(
+        std::count(seconds.begin(), seconds.end(), 62) + std::count(seconds.begin(), seconds.end(), 63) > 0);
+    EXPECT_TRUE(std::count(seconds.begin(), seconds.end(), 90) &&
+                std::count(seconds.begin(), seconds.end(), 91));
+    EXPECT_EQ(limitedReport, std::to_string(frames) + " frames: no second over the threshold\n");
+    // The tool's span: the capture draws the frames before it for the limiter's history.
     ASSERT_NE(later, "");
-    for (long n = 0; n < 60; n++) {
-        ASSERT_TRUE(readPngRgb(frameName(later, n), a, w, h));
-        ASSERT_TRUE(readPngRgb(frameName(limited, 90 * 60 + n), b, w, h));
-        EXPECT_EQ(a, b) << "frame " << n;
+    Rgb a;
+    int readW, readH;
+    for (long n = 0; n < (long)laterFrames.size(); n++) {
+        ASSERT_TRUE(readPngRgb(frameName(later, n), a, readW, readH));
+        EXPECT_EQ(a, laterFrames[n]) << "frame " << n;
     }
+    EXPECT_EQ(laterFrames.size(), (size_t)fps);
+    std::string removal = "rm -rf " + later;
+    EXPECT_EQ(system(removal.c_str()), 0);
 }
 
 TEST(Flash, ReducedFlashingGoesOnlyWithFramesOrVideo)

@@ -78,44 +78,29 @@ static bool makeDirectory(const std::string &dir)
 // (the tunnel and the billboard fields carry it from frame to frame). Each frame is read back on this
 // thread and finished and written by the writers while the next one is drawn. With the flashing reduced
 // the frames are drawn from the demo's start, since the limiter holds back what the frames before would
-// show, and each is finished here, in order, for the limiter to see it whole.
-static bool renderReducedFrames(const CaptureOptions &options, long firstFrame, long endFrame,
-                                bool showProgress, const FrameWrite &write)
-{
-    std::vector<unsigned char> rgb;
-    jumpTimeline(0, options.fps);
-    startReducedFlashing(options.width, options.height);
-    if (showProgress)
-        startProgress("frames", endFrame);
-    for (long n = 0; n < endFrame; n++) {
-        drawFrame(n, options.fps);
-        readFrameRgb(options.width, options.height, rgb);
-        reduceFlashing(rgb, frameDemoTime(n, options.fps) / 1000.0);
-        if (n >= firstFrame && !write(n, rgb))
-            return false;
-        if (showProgress)
-            stepProgress();
-    }
-    if (showProgress)
-        endProgress();
-    return true;
-}
-
+// show, and each is finished here, in order, for the limiter to see it whole; the writers only write.
 static bool renderFrames(const CaptureOptions &options, long firstFrame, long endFrame, int writerThreads,
                          bool inOrder, bool showProgress, FrameWrite write)
 {
+    std::vector<unsigned char> pixels;
+    long drawFrom = options.reduceFlashing ? 0 : firstFrame;
+    jumpTimeline(drawFrom, options.fps);
     if (options.reduceFlashing)
-        return renderReducedFrames(options, firstFrame, endFrame, showProgress, write);
-    std::vector<unsigned char> drawn;
-    jumpTimeline(firstFrame, options.fps);
+        startReducedFlashing(options.width, options.height);
     if (showProgress)
-        startProgress("frames", endFrame - firstFrame);
+        startProgress("frames", endFrame - drawFrom);
     startFrameWriters(writerThreads, inOrder, firstFrame, options.width, options.height, std::move(write));
     bool queued = true;
-    for (long n = firstFrame; n < endFrame && queued; n++) {
+    for (long n = drawFrom; n < endFrame && queued; n++) {
         drawFrame(n, options.fps);
-        readDrawnPixels(options.width, options.height, drawn);
-        queued = queueDrawnFrame(n, drawn);
+        if (options.reduceFlashing) {
+            readFrameRgb(options.width, options.height, pixels);
+            reduceFlashing(pixels, frameDemoTime(n, options.fps) / 1000.0);
+            queued = n < firstFrame || queueFinishedFrame(n, pixels);
+        } else {
+            readDrawnPixels(options.width, options.height, pixels);
+            queued = queueDrawnFrame(n, pixels);
+        }
         if (showProgress)
             stepProgress();
     }

@@ -11,7 +11,8 @@
 
 struct QueuedFrame {
     long index;
-    std::vector<unsigned char> drawn;
+    std::vector<unsigned char> pixels; // as drawn, or the finished frame
+    bool finished;
 };
 
 static std::mutex lock;
@@ -37,9 +38,12 @@ static void writeFrames()
         queued.pop_front();
         changed.notify_all();
         held.unlock();
-        finishDrawnPixels(frame.drawn, frameWidth, frameHeight, rgb);
+        if (frame.finished)
+            rgb.swap(frame.pixels);
+        else
+            finishDrawnPixels(frame.pixels, frameWidth, frameHeight, rgb);
         held.lock();
-        spare.push_back(std::move(frame.drawn));
+        spare.push_back(std::move(frame.pixels));
         if (ordered)
             changed.wait(held, [&] { return nextToWrite == frame.index || failedWrite; });
         if (failedWrite)
@@ -68,20 +72,30 @@ void startFrameWriters(int threads, bool inOrder, long firstIndex, int width, in
         writers.emplace_back(writeFrames);
 }
 
-bool queueDrawnFrame(long index, std::vector<unsigned char> &drawn)
+static bool queueFrame(long index, std::vector<unsigned char> &pixels, bool finished)
 {
     std::unique_lock<std::mutex> held(lock);
     changed.wait(held, [] { return queued.size() < queueLimit || failedWrite; });
     if (failedWrite)
         return false;
-    queued.push_back(QueuedFrame{index, std::move(drawn)});
-    drawn.clear();
+    queued.push_back(QueuedFrame{index, std::move(pixels), finished});
+    pixels.clear();
     if (!spare.empty()) {
-        drawn = std::move(spare.back());
+        pixels = std::move(spare.back());
         spare.pop_back();
     }
     changed.notify_all();
     return true;
+}
+
+bool queueDrawnFrame(long index, std::vector<unsigned char> &drawn)
+{
+    return queueFrame(index, drawn, false);
+}
+
+bool queueFinishedFrame(long index, std::vector<unsigned char> &rgb)
+{
+    return queueFrame(index, rgb, true);
 }
 
 bool finishFrameWriters()

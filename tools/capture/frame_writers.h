@@ -14,5 +14,7 @@ void startFrameWriters(int threads, bool inOrder, long firstIndex, int width, in
 // Hands over a drawn frame (as readDrawnPixels gives it), waiting while too many are queued; false once
 // a write has failed. The vector comes back empty or with a spent frame's storage to reuse.
 bool queueDrawnFrame(long index, std::vector<unsigned char> &drawn);
+// The same with a frame already finished (RGB at the frame's size, top row first): only written.
+bool queueFinishedFrame(long index, std::vector<unsigned char> &rgb);
 // Waits for every queued frame; true when every one was written.
 bool finishFrameWriters();
