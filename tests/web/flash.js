@@ -1,8 +1,9 @@
-// The page's "Reduce flashing" mode, in Chromium and in Firefox: the frames of ?at=S&fps=60&reduce-flashing
-// drawn through both stretches where the demo flashes (the page jumps between them), every frame of the
-// stretches read back and analysed by glim-flash (no second over the threshold); at four instants inside the
-// stretches the canvas against glim-capture --reduce-flashing (the strict bound); and at four instants away
-// from them the mode's frames against the page's normal ones (mean at most 0.1).
+// The page's "Reduce flashing" mode, in Chromium and in Firefox: the frames of
+// ?at=S&fps=60&jump&reduce-flashing drawn through both stretches where the demo flashes (the page jumps to
+// the first and between them), every frame of the stretches read back and analysed by glim-flash (no second
+// over the threshold); at four instants inside the stretches the canvas against glim-capture
+// --reduce-flashing (the strict bound); and at four instants away from them the mode's frames against the
+// page's normal ones (mean at most 0.1).
 'use strict';
 
 const assert = require('assert');
@@ -14,14 +15,16 @@ const lib = require('./lib');
 
 const fps = 60;
 const width = 640, height = 480;
-const stretches = [[60, 66], [88, 94]]; // seconds of wall time: the fog column, the cube tree's glow
+// Seconds of wall time: the fog column, the cube tree's glow; the capture's frames in the mode differ from
+// its normal ones only within these.
+const stretches = [[61, 65], [89, 93]];
 // Where the mode holds the capture's frames back, two in each stretch.
 const inside = [[62.85, 63.2], [90.9, 91.65]];
-// The page draws in the mode through each leg without a break: it starts at the first leg's start and
-// jumps to the second's, which starts the limiter afresh. Each leg begins seconds before its stretch, and
-// the limiter's history from there is the capture's from 0 (the frames inside show it): so the frames
-// between the legs, the cube grid's among them, need not be drawn.
-const legs = [[58, 75], [86, 97]];
+// The page draws in the mode through each leg without a break: it jumps to the first leg's start and then
+// to the second's, and each jump starts the limiter afresh. Each leg begins a second before its stretch and
+// ends a second after it; the limiter's history from there is the capture's from 0 (the frames inside show
+// it): so the frames before and between the legs, the cube grid's among them, need not be drawn.
+const legs = [[60, 66], [88, 94]];
 // Before, between and after the stretches: each leg's start and end.
 const away = legs.flat();
 
@@ -114,7 +117,7 @@ function startAnalyser(fromSeconds) {
 async function checkMode(url, browser, captured) {
     const failures = [];
     const { page, messages } = await lib.openPage(browser, url + 'index.html?fps=' + fps + '&at=' + away[0] +
-                                                          '&reduce-flashing');
+                                                          '&jump&reduce-flashing');
     await page.waitForFunction('window.glimFrameDone === true', { timeout: 0, polling: 100 });
     let next = frameOf(away[0]) + 1;
     const drawTo = async function (seconds, read) {
