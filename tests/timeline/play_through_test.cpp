@@ -1,20 +1,25 @@
 // The whole demo played once at 60 frames per second with the made data, watching that frames never
-// allocate, open files or upload textures, and that OpenGL reports no error.
+// allocate, open files or upload textures, that OpenGL reports no error, and that every frame leaves the GL
+// state every call of the timeline may rely on.
 #include "gl_context.h"
 
 #include "assets/data_files.h"
 #include "assets/prepare.h"
 #include "shell/clock.h"
+#include "timeline/phase.h"
 #include "timeline/timeline.h"
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <math.h>
 #include <new>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <vector>
 
 // While watching, every allocation made by this program's own code, every file opened and every
 // texture upload is counted. The libraries' own allocations are theirs: the GL driver allocates as it
@@ -169,6 +174,47 @@ TEST(Watch, CountsWhatItWatchesAndForwardsIt)
     free(block);
 }
 
+// After every frame the GL state is the one every call of the timeline may rely on, and the title,
+// drawn last, leaves its blend function and colour.
+static void expectFrameLeavesContract(int t)
+{
+    char where[32];
+    snprintf(where, sizeof where, "frame at %d ms", t);
+    expectStateContract(where);
+    expectBlendFunction(GL_SRC_ALPHA, GL_ONE, where);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(bound, 28) << where;
+    float colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    EXPECT_EQ(colour[0], 1.0f) << where;
+    EXPECT_FLOAT_EQ(colour[3], (float)(sin(demoPhase) * 0.25 + 0.5)) << where;
+}
+
+// The frames of a display a little faster than 60 Hz, so that the steps fall on every millisecond's
+// phase in turn, and every bound of a window or a scene's own step hit exactly and one either side.
+static std::vector<int> playThroughTimes()
+{
+    const int lastMs = 190000;
+    const int bounds[] = {4000,   20000,  24000,  25000,  30000,  34000,  37000,  39000,  52000,  53000,
+                          53400,  53800,  54000,  54200,  56000,  68000,  68400,  73000,  74000,  75000,
+                          76000,  90000,  92000,  94000,  98000,  117000, 118000, 119000, 120000, 121000,
+                          138000, 140000, 141000, 142000, 148000, 151000, 160000, 162000, 170000, 181000};
+    std::vector<int> times;
+    for (int n = 0;; n++) {
+        int t = (int)(n * 1000.0 / 60 * 0.985);
+        if (t > lastMs)
+            break;
+        times.push_back(t);
+    }
+    for (int b : bounds)
+        for (int t : {b - 1, b, b + 1})
+            times.push_back(t);
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    return times;
+}
+
 TEST(PlayThrough, WholeDemoAtSixtyFramesPerSecond)
 {
     useOffscreenContext();
@@ -176,24 +222,22 @@ TEST(PlayThrough, WholeDemoAtSixtyFramesPerSecond)
     loadImageFiles();
     prepareAssets();
     ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    std::vector<int> times = playThroughTimes();
     watching = true;
-    int frames = 0;
-    for (int n = 0;; n++) {
-        int t = (int)(n * 1000.0 / 60 * 0.985);
-        if (t > 190000)
-            break;
+    for (int t : times) {
         renderAt(t);
-        frames++;
         GLenum error = glGetError();
-        if (error != GL_NO_ERROR) {
-            watching = false;
+        watching = false;
+        if (error != GL_NO_ERROR)
             FAIL() << "GL error " << error << " at " << t << " ms";
-        }
+        expectFrameLeavesContract(t);
+        if (::testing::Test::HasFailure())
+            return;
+        watching = true;
     }
     watching = false;
-    EXPECT_GT(frames, 11000);
+    EXPECT_GT(times.size(), 11000u);
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(fileOpens, 0);
     EXPECT_EQ(textureUploads, 0);
-    expectStateContract("after the play-through");
 }

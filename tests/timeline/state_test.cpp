@@ -1,19 +1,15 @@
-// The timeline's shared state: the standard sprite call, the billboard field's motion and the GL state
-// every frame leaves behind.
+// The timeline's shared state: the standard sprite call and the billboard field's motion (the GL state every
+// frame leaves behind is watched through the whole play-through).
 #include "feedback.h"
 #include "gl_context.h"
 
 #include "assets/billboard.h"
 #include "assets/prepare.h"
 #include "shell/clock.h"
-#include "timeline/phase.h"
 #include "timeline/state.h"
 
 #include <GL/gl.h>
-#include <algorithm>
 #include <gtest/gtest.h>
-#include <math.h>
-#include <stdio.h>
 
 TEST(Feedback, SeesABillboardWhereItWasPlaced)
 {
@@ -65,64 +61,4 @@ TEST(BillboardField, AdvanceMovesByElapsedDemoTimeAndWrapsOnce)
         EXPECT_NEAR(billboardDepth[4], c.expected, 1e-6) << c.depth << " at " << c.nowMs;
         EXPECT_EQ(lastMotionTimeMs, c.lastMs) << "only the windows note the motion";
     }
-}
-
-// After every frame the GL state is the one every call of the timeline may rely on, and the title,
-// drawn last, leaves its blend function and colour.
-static void expectFrameLeavesContract(int t)
-{
-    char where[32];
-    snprintf(where, sizeof where, "frame at %d ms", t);
-    expectStateContract(where);
-    expectBlendFunction(GL_SRC_ALPHA, GL_ONE, where);
-    GLint bound = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    EXPECT_EQ(bound, 28) << where;
-    float colour[4];
-    glGetFloatv(GL_CURRENT_COLOR, colour);
-    EXPECT_EQ(colour[0], 1.0f) << where;
-    EXPECT_FLOAT_EQ(colour[3], (float)(sin(demoPhase) * 0.25 + 0.5)) << where;
-}
-
-// Sweeps frames a little over a display frame apart, with every window bound in the span hit exactly
-// and one either side.
-static void sweepContract(int fromMs, int toMs, std::initializer_list<int> bounds)
-{
-    usePreparedDemo();
-    renderAt(fromMs);
-    expectFrameLeavesContract(fromMs);
-    std::vector<int> times;
-    for (int t = fromMs; t <= toMs; t += 17)
-        times.push_back(t);
-    for (int b : bounds)
-        for (int t : {b - 1, b, b + 1})
-            times.push_back(t);
-    std::sort(times.begin(), times.end());
-    for (int t : times) {
-        renderAt(t);
-        expectFrameLeavesContract(t);
-        if (::testing::Test::HasFailure())
-            return;
-    }
-}
-
-TEST(StateContract, HoldsAfterEveryFrameOfTheOpening)
-{
-    sweepContract(0, 60000,
-                  {4000, 20000, 24000, 25000, 30000, 34000, 37000, 39000, 52000, 53000, 53400, 53800, 54000,
-                   54200, 56000});
-}
-
-TEST(StateContract, HoldsAfterEveryFrameOfTheMiddle)
-{
-    sweepContract(50000, 125000,
-                  {52000, 53000, 54000, 56000, 68000, 68400, 73000, 74000, 75000, 76000, 90000, 92000, 94000,
-                   98000, 117000, 118000, 119000, 120000});
-}
-
-TEST(StateContract, HoldsAfterEveryFrameOfTheFinale)
-{
-    sweepContract(115000, 200000,
-                  {117000, 118000, 119000, 120000, 121000, 138000, 140000, 141000, 142000, 148000, 151000,
-                   160000, 162000, 170000, 181000});
 }
