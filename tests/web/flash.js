@@ -32,30 +32,27 @@ function frameOf(seconds) {
     return Math.floor(seconds * fps + 1e-9);
 }
 
-// glim-capture --reduce-flashing at the page's size over each stretch's instants inside, one capture a
-// stretch (each draws from 0); the frames at the instants inside, in order.
+// glim-capture --reduce-flashing at the page's size from the first instant inside to the last, in one run
+// (a run in the mode draws from 0 whatever it writes); the frames at the instants inside, in order.
 function capturedInside() {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'glim-web-flash-'));
-    return Promise.all(inside.map(function (instants, i) {
-        const out = path.join(dir, String(i));
-        const first = instants[0], last = instants[instants.length - 1];
-        return new Promise(function (resolve, reject) {
-            execFile(path.join(lib.hostBuild, 'glim-capture'),
-                     ['--data', path.join(lib.hostBuild, 'data'), '--reduce-flashing', '--fps', String(fps),
-                      '--from', String(first), '--to', String(last + 0.5 / fps), out],
-                     function (error) {
-                         if (error) {
-                             reject(error);
-                             return;
-                         }
-                         resolve(instants.map(function (seconds) {
-                             const name = 'frame-' + String(frameOf(seconds) - frameOf(first)).padStart(6, '0');
-                             return lib.readPng(fs.readFileSync(path.join(out, name + '.png')));
-                         }));
-                     });
-        });
-    })).then(function (frames) { return frames.flat(); })
-        .finally(function () { fs.rmSync(dir, { recursive: true, force: true }); });
+    const instants = inside.flat();
+    const first = instants[0], last = instants[instants.length - 1];
+    return new Promise(function (resolve, reject) {
+        execFile(path.join(lib.hostBuild, 'glim-capture'),
+                 ['--data', path.join(lib.hostBuild, 'data'), '--reduce-flashing', '--fps', String(fps),
+                  '--from', String(first), '--to', String(last + 0.5 / fps), dir],
+                 function (error) {
+                     if (error) {
+                         reject(error);
+                         return;
+                     }
+                     resolve(instants.map(function (seconds) {
+                         const name = 'frame-' + String(frameOf(seconds) - frameOf(first)).padStart(6, '0');
+                         return lib.readPng(fs.readFileSync(path.join(dir, name + '.png')));
+                     }));
+                 });
+    }).finally(function () { fs.rmSync(dir, { recursive: true, force: true }); });
 }
 
 // In the page: frames first to last drawn as the test interface draws them, the last one read back
