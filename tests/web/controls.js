@@ -230,6 +230,7 @@ async function checkPause(page, pulse, browserName) {
     // What the output had taken before the pause is played out first.
     await sleep(400);
     const heard = pulse.record(4);
+    await heard.started;
     await sleep(4600);
     const later = await state(page);
     const silence = lib.levelDb(await heard);
@@ -245,6 +246,31 @@ async function checkPause(page, pulse, browserName) {
     assert.ok(Math.abs(afterResume - afterJump) <= 5, 'the music takes up in step');
 }
 
+// The samples heard less the silences of an output that ran dry on a busy machine (10 ms or more of exact
+// zeros, which loud music never holds): the stream takes up where it stopped, so what is left is the
+// same music in both windows.
+function withoutGaps(samples) {
+    const gapSamples = 480;
+    const kept = [];
+    let zeros = 0;
+    for (let i = 0; i <= samples.length; i++) {
+        if (i < samples.length && samples[i] === 0) {
+            zeros++;
+            continue;
+        }
+        if (zeros > 0 && zeros < gapSamples) {
+            for (let j = i - zeros; j < i; j++) {
+                kept.push(0);
+            }
+        }
+        zeros = 0;
+        if (i < samples.length) {
+            kept.push(samples[i]);
+        }
+    }
+    return Float32Array.from(kept);
+}
+
 // Mute and the volume in the output: the same stretch of music heard at full and at half volume, each
 // recorded from the silence of a pause and measured from the music's first sample on, so that both
 // windows hold the same samples.
@@ -254,12 +280,15 @@ async function checkVolume(page, pulse) {
         await moveWhilePaused(page, seconds);
         await sleep(400);
         const heard = pulse.record(3.5);
+        await heard.started;
         await sleep(300);
         await page.keyboard.press('k');
         const samples = await heard;
         const onset = samples.findIndex(function (sample) { return Math.abs(sample) > 1e-3; });
-        assert.ok(onset > 0 && onset + 2 * 48000 <= samples.length, 'the music is heard from its start');
-        return lib.levelDb(samples.subarray(onset, onset + 2 * 48000));
+        assert.ok(onset > 0, 'the music is heard from its start');
+        const music = withoutGaps(samples.subarray(onset));
+        assert.ok(music.length >= 2 * 48000, 'two seconds of the music are heard');
+        return lib.levelDb(music.subarray(0, 2 * 48000));
     };
     const full = await recordFrom(45);
     await page.focus('#volume');
@@ -482,6 +511,15 @@ async function doubleTap(page, x, y) {
     await cdp.detach();
 }
 
+// Waits for what a step leads to at the page's own pace, the step named if it never comes.
+async function waitFor(page, expression, what) {
+    try {
+        await page.waitForFunction(expression, { timeout: stepWaitMs, polling: 50 });
+    } catch (error) {
+        throw new Error(what + ': ' + error.message);
+    }
+}
+
 // Taps in a phone or tablet profile: touch only, a phone's user agent.
 async function touch(browser, url, profile) {
     const context = await browser.createBrowserContext();
@@ -501,9 +539,36 @@ async function touch(browser, url, profile) {
             await page.waitForFunction('!document.getElementById("bar").hidden', { timeout: stepWaitMs });
         }
     };
+    // Each press as the page takes it: whether the controls showed as it began (a press on hidden controls
+    // only shows them) and once the page had answered its end.
+    const recordTaps = function () {
+        const bar = document.getElementById('bar');
+        window.glimTaps = [];
+        window.addEventListener('pointerdown', function () {
+            window.glimTaps.push({ before: !bar.hidden });
+        }, true);
+        window.addEventListener('pointerup', function () {
+            window.glimTaps[window.glimTaps.length - 1].after = !bar.hidden;
+        });
+    };
+    const tapsAnswered = async function (count) {
+        await waitFor(page, 'window.glimTaps.length >= ' + count + ' && "after" in window.glimTaps[' +
+                      (count - 1) + ']', 'the page answers the taps');
+        return page.evaluate('window.glimTaps[' + (count - 1) + ']');
+    };
+    // A control tapped while the controls show. They go by themselves 2.5 s after the last input, which a
+    // loaded machine's automation between the look and the tap can outlast: a tap that found them gone
+    // only showed them, and is made again.
     const tapShown = async function (selector) {
-        await showBar();
-        await tapOn(selector);
+        for (let attempt = 1; ; attempt++) {
+            await showBar();
+            const count = await page.evaluate('window.glimTaps.length') + 1;
+            await tapOn(selector);
+            if ((await tapsAnswered(count)).before) {
+                return;
+            }
+            assert.ok(attempt < 5, 'the controls stay shown long enough for a tap on ' + selector);
+        }
     };
     assert.match(await page.$eval('#notice-text', function (p) { return p.textContent; }), /^Tap to start/);
     assert.match(await page.$eval('#hints', function (h) { return h.innerText; }), /^a tap: the controls/);
@@ -511,6 +576,7 @@ async function touch(browser, url, profile) {
     await page.screenshot({ path: path.join(shotDir, profile.name + '-start.png') });
     await tapOn('#notice h1');
     await waitForRun(page);
+    await page.evaluate(recordTaps);
     assert.strictEqual((await state(page)).barShown, true, 'the controls show when a run starts');
     assert.deepStrictEqual(await layoutProblems(page), [], profile.name + ': the controls');
     await page.screenshot({ path: path.join(shotDir, profile.name + '-controls.png') });
@@ -529,15 +595,24 @@ async function touch(browser, url, profile) {
     let s = await state(page);
     assert.strictEqual(s.jumps, before.jumps, 'a tap on the hidden bar does not seek');
     assert.strictEqual(s.barShown, true, 'it shows the controls');
-    // A tap on the picture hides them, another shows them; the play button pauses and goes on.
+    // A tap on the picture hides them, another shows them (each judged by what it found, as the controls
+    // may have gone by themselves before it); the play button pauses and goes on.
     const middle = { x: profile.width / 2, y: profile.height / 3 };
+    const first = await page.evaluate('window.glimTaps.length') + 1;
     await page.touchscreen.tap(middle.x, middle.y);
-    assert.strictEqual((await state(page)).barShown, false, 'a tap on the picture hides the controls');
     await sleep(400);
     await page.touchscreen.tap(middle.x, middle.y);
-    assert.strictEqual((await state(page)).barShown, true, 'another shows them');
-    await tapOn('#play');
-    assert.strictEqual((await state(page)).paused, true, 'a tap on Pause pauses');
+    await tapsAnswered(first + 1);
+    const found = await page.evaluate('window.glimTaps.slice(' + (first - 1) + ')');
+    for (const tap of found) {
+        assert.strictEqual(tap.after, !tap.before, (tap.before ? 'a tap on the picture hides the controls'
+                                                                : 'a tap on the picture shows them'));
+    }
+    assert.ok(found.some(function (tap) { return tap.before; }), 'a tap found the controls shown');
+    assert.ok(found.some(function (tap) { return !tap.before; }), 'a tap found them hidden');
+    // The button's click follows the tap's end at the page's own pace.
+    await tapShown('#play');
+    await waitFor(page, 'window.glim.paused === true', 'a tap on Pause pauses');
     // A double tap at a side jumps 10 s (here while paused, so that the frame is exact).
     await moveWhilePaused(page, 50);
     for (const side of [{ x: 0.85, to: 60 }, { x: 0.15, to: 50 }]) {
@@ -545,8 +620,8 @@ async function touch(browser, url, profile) {
         assert.strictEqual((await state(page)).ms, frameDemoTimeOf(side.to), 'a double tap to ' + side.to + ' s');
     }
     await sleep(400);
-    await tapOn('#play');
-    assert.strictEqual((await state(page)).paused, false, 'a tap on Play goes on');
+    await tapShown('#play');
+    await waitFor(page, 'window.glim.paused === false', 'a tap on Play goes on');
     // A drag on the track scrubs, each frame shown as it passes; the run goes on where it ends.
     const along = function (seconds) { return track.x + track.width * seconds / 190; };
     await page.touchscreen.touchStart(along(30), track.y + track.height / 2);

@@ -140,15 +140,27 @@ async function startPulse() {
         }
     }
     process.env.PULSE_SERVER = 'unix:' + socket;
+    // The window is timed from the first samples that arrive, not from the recorder's start, which a busy
+    // machine can hold back by a good part of a second; its promise's started resolves then, for a check
+    // that changes what is heard at a moment into the window.
     const record = function (seconds) {
-        return new Promise(function (resolve, reject) {
+        let markStarted;
+        const started = new Promise(function (resolve) { markStarted = resolve; });
+        const recording = new Promise(function (resolve, reject) {
             const recorder = spawn('parec', ['-d', 'listener.monitor', '--raw', '--format=s16le', '--channels=1',
                                              '--rate=' + recordRate, '--latency-msec=20'],
                                    { env: Object.assign({}, env, { PULSE_SERVER: 'unix:' + socket }) });
             const chunks = [];
-            recorder.stdout.on('data', function (data) { chunks.push(data); });
+            recorder.stdout.on('data', function (data) {
+                if (!chunks.length) {
+                    markStarted();
+                    setTimeout(function () { recorder.kill(); }, seconds * 1000);
+                }
+                chunks.push(data);
+            });
             recorder.on('error', reject);
             recorder.on('exit', function () {
+                markStarted();
                 const bytes = Buffer.concat(chunks);
                 const samples = new Float32Array(bytes.length >> 1);
                 for (let i = 0; i < samples.length; i++) {
@@ -156,8 +168,9 @@ async function startPulse() {
                 }
                 resolve(samples);
             });
-            setTimeout(function () { recorder.kill(); }, seconds * 1000);
         });
+        recording.started = started;
+        return recording;
     };
     const stop = function () {
         server.kill();

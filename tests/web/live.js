@@ -114,12 +114,13 @@ lib.runCheck(path.join(lib.webBuild, 'site'), { gestureForSound: true }, async f
     s = await state(page);
     assert.strictEqual(s.audioState, 'running');
     assert.ok(s.playing);
+    // Half a second of the demo drawn on, however long a busy machine takes to draw it; the picture follows
+    // the music's clock, so the music has played at least as long.
     const before = s;
-    await sleep(1000);
+    await lib.waitWhileMoving(page, 'window.glim.lastFrameMs > ' + (before.lastFrameMs + 500), running);
     s = await state(page);
-    assert.ok(s.lastFrameMs > before.lastFrameMs + 500, 'the picture advances: ' +
-              before.lastFrameMs + ' then ' + s.lastFrameMs);
-    assert.ok(s.audioTime > before.audioTime + 0.5, 'the music plays');
+    assert.ok(s.audioTime > before.audioTime + 0.5, 'the music plays: ' + before.audioTime + ' then ' +
+              s.audioTime + ' s');
 
     console.log('output latency ' + await page.evaluate('window.glim.audio.context.outputLatency') +
                 ' s, base latency ' + await page.evaluate('window.glim.audio.context.baseLatency') + ' s');
@@ -176,11 +177,11 @@ lib.runCheck(path.join(lib.webBuild, 'site'), { gestureForSound: true }, async f
                               'window.glim.loaded');
     await silent.click('#notice');
     await lib.waitWhileMoving(silent, 'window.glim.clock === "page" && window.glim.lastFrameMs > 0', running);
+    // Half a second of the demo drawn on from there, however long a busy machine takes to draw it.
     const first = await state(silent);
-    await sleep(1000);
+    await lib.waitWhileMoving(silent, 'window.glim.lastFrameMs > ' + (first.lastFrameMs + 500), running);
     s = await state(silent);
     assert.strictEqual(s.playing, false);
-    assert.ok(s.lastFrameMs > first.lastFrameMs + 500, 'the picture runs alone: ' + first.lastFrameMs +
-              ' then ' + s.lastFrameMs);
+    assert.strictEqual(s.clock, 'page', 'the picture runs alone');
     console.log('ok');
 });
