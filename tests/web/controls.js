@@ -540,12 +540,16 @@ async function touch(browser, url, profile) {
         }
     };
     // Each press as the page takes it: whether the controls showed as it began (a press on hidden controls
-    // only shows them) and once the page had answered its end.
+    // only shows them), as it ended, before the page's answer (they may have gone by themselves meanwhile),
+    // and once the page had answered.
     const recordTaps = function () {
         const bar = document.getElementById('bar');
         window.glimTaps = [];
         window.addEventListener('pointerdown', function () {
             window.glimTaps.push({ before: !bar.hidden });
+        }, true);
+        window.addEventListener('pointerup', function () {
+            window.glimTaps[window.glimTaps.length - 1].atEnd = !bar.hidden;
         }, true);
         window.addEventListener('pointerup', function () {
             window.glimTaps[window.glimTaps.length - 1].after = !bar.hidden;
@@ -556,18 +560,30 @@ async function touch(browser, url, profile) {
                       (count - 1) + ']', 'the page answers the taps');
         return page.evaluate('window.glimTaps[' + (count - 1) + ']');
     };
+    // The box of a control with the controls shown, had again if they went between the look and the measure.
+    const shownBox = async function (selector) {
+        for (let attempt = 1; attempt <= 5; attempt++) {
+            await showBar();
+            const box = await (await page.$(selector)).boundingBox();
+            if (box) {
+                return box;
+            }
+        }
+        assert.fail('the controls stay shown long enough to find ' + selector);
+    };
     // A control tapped while the controls show. They go by themselves 2.5 s after the last input, which a
-    // loaded machine's automation between the look and the tap can outlast: a tap that found them gone
-    // only showed them, and is made again.
+    // loaded machine's automation between the look and the tap can outlast: a tap that found them gone at
+    // its start or its end only showed them, and is made again.
     const tapShown = async function (selector) {
         for (let attempt = 1; ; attempt++) {
-            await showBar();
+            assert.ok(attempt <= 5, 'the controls stay shown long enough for a tap on ' + selector);
+            const box = await shownBox(selector);
             const count = await page.evaluate('window.glimTaps.length') + 1;
-            await tapOn(selector);
-            if ((await tapsAnswered(count)).before) {
+            await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+            const tap = await tapsAnswered(count);
+            if (tap.before && tap.atEnd) {
                 return;
             }
-            assert.ok(attempt < 5, 'the controls stay shown long enough for a tap on ' + selector);
         }
     };
     assert.match(await page.$eval('#notice-text', function (p) { return p.textContent; }), /^Tap to start/);
@@ -585,9 +601,7 @@ async function touch(browser, url, profile) {
     await page.screenshot({ path: path.join(shotDir, profile.name + '-chapters.png') });
     await tapShown('#labels');
     // A tap where the track is, while the controls are hidden, shows them and never seeks.
-    await showBar();
-    const track = await (await page.$('#track')).boundingBox();
-    assert.ok(track, 'the track has a place while the controls show');
+    const track = await shownBox('#track');
     await page.waitForFunction('document.getElementById("bar").hidden', { timeout: stepWaitMs, polling: 100 });
     const before = await state(page);
     await page.touchscreen.tap(track.x + track.width / 4, track.y + track.height / 2);
@@ -596,7 +610,8 @@ async function touch(browser, url, profile) {
     assert.strictEqual(s.jumps, before.jumps, 'a tap on the hidden bar does not seek');
     assert.strictEqual(s.barShown, true, 'it shows the controls');
     // A tap on the picture hides them, another shows them (each judged by what it found, as the controls
-    // may have gone by themselves before it); the play button pauses and goes on.
+    // may have gone by themselves before it or during it: a tap hides them only if they showed throughout);
+    // the play button pauses and goes on.
     const middle = { x: profile.width / 2, y: profile.height / 3 };
     const first = await page.evaluate('window.glimTaps.length') + 1;
     await page.touchscreen.tap(middle.x, middle.y);
@@ -604,12 +619,13 @@ async function touch(browser, url, profile) {
     await page.touchscreen.tap(middle.x, middle.y);
     await tapsAnswered(first + 1);
     const found = await page.evaluate('window.glimTaps.slice(' + (first - 1) + ')');
+    const throughout = function (tap) { return tap.before && tap.atEnd; };
     for (const tap of found) {
-        assert.strictEqual(tap.after, !tap.before, (tap.before ? 'a tap on the picture hides the controls'
-                                                                : 'a tap on the picture shows them'));
+        assert.strictEqual(tap.after, !throughout(tap), (throughout(tap) ? 'a tap on the picture hides the controls'
+                                                                         : 'a tap on the picture shows them'));
     }
-    assert.ok(found.some(function (tap) { return tap.before; }), 'a tap found the controls shown');
-    assert.ok(found.some(function (tap) { return !tap.before; }), 'a tap found them hidden');
+    assert.ok(found.some(throughout), 'a tap found the controls shown');
+    assert.ok(!found.every(throughout), 'a tap found them hidden');
     // The button's click follows the tap's end at the page's own pace.
     await tapShown('#play');
     await waitFor(page, 'window.glim.paused === true', 'a tap on Pause pauses');
