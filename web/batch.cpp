@@ -1,17 +1,21 @@
 // The frame's vertices and their runs: a run of vertices drawn in the same state is one draw call, and a
-// flush uploads every vertex gathered since the last and issues the runs in order.
+// flush uploads every vertex gathered since the last, in both streams, and issues the runs in order.
 #include "batch.h"
 
 #include <stdlib.h>
 #include <string.h>
 
 extern "C" {
-void glimWebglDraw(const Vertex *vertices, int vertexCount, const Run *runs, int runCount);
+void glimWebglDraw(const Vertex *vertices, int vertexCount, const PlainVertex *plainVertices,
+                   int plainVertexCount, const Run *runs, int runCount);
 }
 
 static Vertex *vertices = nullptr;
 static int vertexCapacity = 0;
 static int verticesUsed = 0;
+static PlainVertex *plainVertices = nullptr;
+static int plainVertexCapacity = 0;
+static int plainVerticesUsed = 0;
 static Run *runs = nullptr;
 static int runCapacity = 0;
 static int runsUsed = 0;
@@ -49,9 +53,19 @@ Vertex *reserveVertices(int count)
     return room;
 }
 
-int vertexCount()
+PlainVertex *reservePlainVertices(int count)
 {
-    return verticesUsed;
+    if (!grow((void **)&plainVertices, &plainVertexCapacity, plainVerticesUsed + count, firstVertexCapacity,
+              sizeof(PlainVertex)))
+        return nullptr;
+    PlainVertex *room = plainVertices + plainVerticesUsed;
+    plainVerticesUsed += count;
+    return room;
+}
+
+int vertexCount(bool plain)
+{
+    return plain ? plainVerticesUsed : verticesUsed;
 }
 
 // Whether a run in state a may take on vertices drawn in state b: the same state, but for textured
@@ -65,45 +79,34 @@ static bool joins(const DrawState &a, const DrawState &b)
     return memcmp(&a, &untextured, sizeof a) == 0;
 }
 
-// The vertices from first to the end were drawn in state: they extend the last run when it can take
-// them, or start a run of their own; without memory for that run they are dropped.
+// The vertices from first to the end of their stream were drawn in state: they extend the last run when
+// it can take them (a run that joins is of the same stream), or start a run of their own; without memory
+// for that run they are dropped.
 bool closeRun(const DrawState &state, int first)
 {
-    if (first >= verticesUsed)
+    int &used = plainRun(state) ? plainVerticesUsed : verticesUsed;
+    if (first >= used)
         return true;
     Run *last = runsUsed ? &runs[runsUsed - 1] : nullptr;
     if (last && last->first + last->count == first && joins(last->state, state)) {
         if (last->state.texture != state.texture)
             last->state.texture = mixedTextures;
-        last->count = verticesUsed - last->first;
+        last->count = used - last->first;
         return true;
     }
     if (!grow((void **)&runs, &runCapacity, runsUsed + 1, firstRunCapacity, sizeof(Run))) {
-        verticesUsed = first;
+        used = first;
         return false;
     }
-    runs[runsUsed++] = Run{state, first, verticesUsed - first};
+    runs[runsUsed++] = Run{state, first, used - first};
     return true;
-}
-
-const Vertex *batchVertices()
-{
-    return vertices;
-}
-
-const Run *batchRuns(int *count)
-{
-    *count = runsUsed;
-    return runs;
 }
 
 void flushBatches()
 {
-    if (runsUsed == 0) {
-        verticesUsed = 0;
-        return;
-    }
-    glimWebglDraw(vertices, verticesUsed, runs, runsUsed);
+    if (runsUsed != 0)
+        glimWebglDraw(vertices, verticesUsed, plainVertices, plainVerticesUsed, runs, runsUsed);
     verticesUsed = 0;
+    plainVerticesUsed = 0;
     runsUsed = 0;
 }

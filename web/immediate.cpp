@@ -29,20 +29,22 @@ static uint16_t halfOf(float value)
 
 static bool closeBlockRun()
 {
-    return closeRun(effectiveDrawState(renderer.blockOpaque, renderer.blockTexture), renderer.blockFirst);
+    return closeRun(effectiveDrawState(renderer.blockOpaque, renderer.blockTexture, renderer.blockFogging),
+                    renderer.blockFirst);
 }
 
-// Room for count vertices. When the batch cannot grow, what it holds is drawn at once and the block goes
-// on in an empty batch; only when even that fails is the primitive lost, with GL's out-of-memory error.
-static Vertex *room(int count)
+// Room for count vertices of the block's stream. When the batch cannot grow, what it holds is drawn at
+// once and the block goes on in an empty batch; only when even that fails is the primitive lost, with GL's
+// out-of-memory error.
+template <typename Stored> static Stored *room(Stored *(*reserve)(int), int count)
 {
-    if (Vertex *out = reserveVertices(count))
+    if (Stored *out = reserve(count))
         return out;
     if (!closeBlockRun())
         recordError(GL_OUT_OF_MEMORY);
     flushBatches();
     renderer.blockFirst = 0;
-    Vertex *out = reserveVertices(count);
+    Stored *out = reserve(count);
     if (!out)
         recordError(GL_OUT_OF_MEMORY);
     return out;
@@ -52,14 +54,28 @@ static Vertex *room(int count)
 // index pattern as (v0, v1, v3) and (v1, v2, v3): the split the desktop's frames show where the knot
 // tube's swirled quads are folded. A triangle is the quad (a, b, c, c), whose second half has no area and
 // draws nothing; so quads and lines are uploaded as four vertices, not six.
+// Each corner is stored at its own position with the rest of the vertex it comes from, in the block's
+// stream: a plain vertex takes the position and the colour alone.
+static void storeQuad(const float *const (&clip)[verticesPerQuad],
+                      const Vertex *const (&from)[verticesPerQuad])
+{
+    if (renderer.blockPlain) {
+        if (PlainVertex *out = room(reservePlainVertices, verticesPerQuad))
+            for (int i = 0; i < verticesPerQuad; i++) {
+                memcpy(out[i].clip, clip[i], sizeof out[i].clip);
+                memcpy(out[i].colour, from[i]->colour, sizeof out[i].colour);
+            }
+    } else if (Vertex *out = room(reserveVertices, verticesPerQuad)) {
+        for (int i = 0; i < verticesPerQuad; i++) {
+            out[i] = *from[i];
+            memcpy(out[i].clip, clip[i], sizeof out[i].clip);
+        }
+    }
+}
+
 static void emitQuad(const Vertex &v0, const Vertex &v1, const Vertex &v2, const Vertex &v3)
 {
-    if (Vertex *out = room(verticesPerQuad)) {
-        out[0] = v0;
-        out[1] = v1;
-        out[2] = v2;
-        out[3] = v3;
-    }
+    storeQuad({v0.clip, v1.clip, v2.clip, v3.clip}, {&v0, &v1, &v2, &v3});
 }
 
 static void emitTriangle(const Vertex &a, const Vertex &b, const Vertex &c)
@@ -89,29 +105,96 @@ static float drawnLineWidth()
     return rounded < 1 ? 1 : rounded > widestLine ? widestLine : rounded;
 }
 
-static void emitLine(Vertex a, Vertex b)
+// A line drawn again where its block already drew it, in either direction, changes nothing under the
+// depth test: its fragments have exactly the first drawing's depths, which GL_LESS turns away wherever that
+// drawing passed (depth writes are always on here), and where it failed the depth is nearer still. The
+// demo's outlines draw some edges of a cube two or three times in one block, a third of the cube grid's
+// lines, so a depth-tested block remembers the lines it drew and leaves such repeats out.
+const int rememberedLineCount = 32;
+
+// A line as its ends' clip coordinates and its width, compared bit for bit: the two ends' x first, as one
+// word, which tells most lines apart at once.
+struct DrawnLine {
+    uint64_t ends;
+    uint32_t bits[9];
+};
+
+static DrawnLine drawnLines[rememberedLineCount];
+static int drawnLineCount = 0;
+
+// Whether the block drew the line between these ends before; if not, it is remembered while there is room.
+static bool drawnBefore(const float *aClip, const float *bClip, float width)
 {
-    bool aBehind = a.clip[2] + a.clip[3] < 0;
-    bool bBehind = b.clip[2] + b.clip[3] < 0;
-    if (aBehind && bBehind)
-        return;
-    if (aBehind)
-        cutAtNearPlane(a, b);
-    if (bBehind)
-        cutAtNearPlane(b, a);
+    DrawnLine line;
+    memcpy(line.bits, aClip, 4 * sizeof(float));
+    memcpy(line.bits + 4, bClip, 4 * sizeof(float));
+    memcpy(line.bits + 8, &width, sizeof width);
+    line.ends = (uint64_t)line.bits[0] << 32 | line.bits[4];
+    for (int i = 0; i < drawnLineCount; i++)
+        if (drawnLines[i].ends == line.ends && memcmp(drawnLines[i].bits, line.bits, sizeof line.bits) == 0)
+            return true;
+    if (drawnLineCount < rememberedLineCount)
+        drawnLines[drawnLineCount++] = line;
+    return false;
+}
+
+// Any fixed order of the ends will do: their clip coordinates' bits, compared as unsigned words.
+static bool precedes(const Vertex &a, const Vertex &b)
+{
+    uint32_t aBits[4], bBits[4];
+    memcpy(aBits, a.clip, sizeof aBits);
+    memcpy(bBits, b.clip, sizeof bBits);
+    for (int c = 0; c < 4; c++)
+        if (aBits[c] != bBits[c])
+            return aBits[c] < bBits[c];
+    return false;
+}
+
+// The quad of a line whose ends are both in front of the near plane.
+static void widenLine(const Vertex &a, const Vertex &b, float lineWidth)
+{
     float width = (float)renderer.viewport[2], height = (float)renderer.viewport[3];
     float dx = (b.clip[0] / b.clip[3] - a.clip[0] / a.clip[3]) * width;
     float dy = (b.clip[1] / b.clip[3] - a.clip[1] / a.clip[3]) * height;
     bool xMajor = fabsf(dx) >= fabsf(dy);
     int across = xMajor ? 1 : 0;
     // Half the width in normalised device coordinates, where the viewport spans 2.
-    float half = drawnLineWidth() / (xMajor ? height : width);
-    Vertex quad[4] = {a, b, b, a};
-    quad[0].clip[across] -= half * a.clip[3];
-    quad[1].clip[across] -= half * b.clip[3];
-    quad[2].clip[across] += half * b.clip[3];
-    quad[3].clip[across] += half * a.clip[3];
-    emitQuad(quad[0], quad[1], quad[2], quad[3]);
+    float half = lineWidth / (xMajor ? height : width);
+    float corners[verticesPerQuad][4];
+    memcpy(corners[0], a.clip, sizeof corners[0]);
+    memcpy(corners[1], b.clip, sizeof corners[1]);
+    memcpy(corners[2], b.clip, sizeof corners[2]);
+    memcpy(corners[3], a.clip, sizeof corners[3]);
+    corners[0][across] -= half * a.clip[3];
+    corners[1][across] -= half * b.clip[3];
+    corners[2][across] += half * b.clip[3];
+    corners[3][across] += half * a.clip[3];
+    storeQuad({corners[0], corners[1], corners[2], corners[3]}, {&a, &b, &b, &a});
+}
+
+// The ends are taken in a fixed order, so that a line drawn backwards makes the same quad, its two
+// triangles split along the same diagonal.
+static void emitLine(const Vertex &first, const Vertex &second)
+{
+    bool backwards = precedes(second, first);
+    const Vertex &a = backwards ? second : first, &b = backwards ? first : second;
+    float lineWidth = drawnLineWidth();
+    if (renderer.depthTesting && drawnBefore(a.clip, b.clip, lineWidth))
+        return;
+    bool aBehind = a.clip[2] + a.clip[3] < 0;
+    bool bBehind = b.clip[2] + b.clip[3] < 0;
+    if (aBehind && bBehind)
+        return;
+    if (!aBehind && !bBehind) {
+        widenLine(a, b, lineWidth);
+        return;
+    }
+    Vertex aCut = a, bCut = b;
+    if (aBehind)
+        cutAtNearPlane(aCut, b);
+    if (bBehind)
+        cutAtNearPlane(bCut, a);
+    widenLine(aCut, bCut, lineWidth);
 }
 
 // A point of size 1: the pixel square around it.
@@ -132,8 +215,26 @@ static void emitPoint(const Vertex &v)
     emitQuad(square[0], square[1], square[2], square[3]);
 }
 
-// The vertex n of the block (from 0) completes the primitives it ends; strips and fans keep what their
-// next primitives share.
+// Where the vertex n of the block is made: separate lines, triangles and quads keep their vertices in the
+// corners until the primitive is complete, and are made there; the other modes take each vertex from the
+// incoming one into what their next primitives share.
+static Vertex &vertexSlot(int n)
+{
+    Vertex *c = renderer.corners;
+    switch (renderer.blockMode) {
+    case GL_LINES:
+        return c[n % 2];
+    case GL_TRIANGLES:
+        return c[n % 3];
+    case GL_QUADS:
+        return c[n % 4];
+    default:
+        return renderer.incoming;
+    }
+}
+
+// The vertex n of the block (from 0), made in its slot, completes the primitives it ends; strips and fans
+// keep what their next primitives share.
 static void assemble(const Vertex &v)
 {
     RendererState &s = renderer;
@@ -145,8 +246,7 @@ static void assemble(const Vertex &v)
         break;
     case GL_LINES:
         if (n % 2 == 1)
-            emitLine(c[0], v);
-        c[0] = v;
+            emitLine(c[0], c[1]);
         break;
     case GL_LINE_LOOP:
     case GL_LINE_STRIP:
@@ -157,7 +257,6 @@ static void assemble(const Vertex &v)
         c[0] = v;
         break;
     case GL_TRIANGLES:
-        c[n % 3] = v;
         if (n % 3 == 2)
             emitTriangle(c[0], c[1], c[2]);
         break;
@@ -181,7 +280,6 @@ static void assemble(const Vertex &v)
         c[0] = v;
         break;
     case GL_QUADS:
-        c[n % 4] = v;
         if (n % 4 == 3)
             emitQuad(c[0], c[1], c[2], c[3]);
         break;
@@ -214,10 +312,13 @@ void glBegin(GLenum mode)
         return;
     }
     renderer.blockMode = mode;
-    renderer.blockFirst = vertexCount();
     renderer.blockOpaque = true;
     renderer.blockTexture = currentTexture();
+    renderer.blockFogging = renderer.fogging;
+    renderer.blockPlain = renderer.blockTexture == 0 && !renderer.blockFogging;
+    renderer.blockFirst = vertexCount(renderer.blockPlain);
     renderer.blockVertices = 0;
+    drawnLineCount = 0;
 }
 
 // An incomplete last primitive is dropped, as in GL; a loop is closed back to its first vertex.
@@ -240,7 +341,7 @@ void glVertex3f(float x, float y, float z)
     if (renderer.blockMode == noBlock)
         return;
     const float *m = modelViewProjection();
-    Vertex v;
+    Vertex &v = vertexSlot(renderer.blockVertices);
     for (int row = 0; row < 4; row++)
         v.clip[row] = m[row] * x + m[4 + row] * y + m[8 + row] * z + m[12 + row];
     memcpy(v.colour, renderer.colour, sizeof v.colour);
@@ -249,7 +350,7 @@ void glVertex3f(float x, float y, float z)
     v.fog = 0;
     v.texture = (uint16_t)renderer.blockTexture;
     v.unused = 0;
-    if (renderer.fogging) {
+    if (renderer.blockFogging) {
         // The fog coordinate is the eye-space depth's magnitude.
         const float *e = modelView();
         v.fog = fabsf(e[2] * x + e[6] * y + e[10] * z + e[14]);

@@ -34,7 +34,7 @@ int currentTexture()
                : 0;
 }
 
-DrawState effectiveDrawState(bool opaque, int texture)
+DrawState effectiveDrawState(bool opaque, int texture, bool fogging)
 {
     DrawState state = {};
     state.depthTest = renderer.depthTesting;
@@ -48,7 +48,7 @@ DrawState effectiveDrawState(bool opaque, int texture)
         state.blendSource = (int)renderer.blendSource;
         state.blendDestination = (int)renderer.blendDestination;
     }
-    if (renderer.fogging) {
+    if (fogging) {
         state.fogMode = (int)renderer.fogMode;
         state.fogDensity = renderer.fogDensity;
         state.fogStart = renderer.fogStart;
@@ -142,10 +142,16 @@ void glLineWidth(GLfloat width)
     renderer.lineWidth = width;
 }
 
+// A fog mode other than GL's three is refused, as GL refuses it.
 void glFogi(GLenum name, GLint value)
 {
-    if (name == GL_FOG_MODE)
-        renderer.fogMode = (GLenum)value;
+    if (name != GL_FOG_MODE)
+        return;
+    if (value != GL_LINEAR && value != GL_EXP && value != GL_EXP2) {
+        recordError(GL_INVALID_ENUM);
+        return;
+    }
+    renderer.fogMode = (GLenum)value;
 }
 
 void glFogf(GLenum name, GLfloat value)

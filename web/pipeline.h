@@ -4,7 +4,7 @@
 #include "layout.h"
 
 // The state a primitive is drawn in; opaque says that every vertex of it has alpha 1, texture is the
-// texture it is drawn with (0 none, else its unit plus 1).
-DrawState effectiveDrawState(bool opaque, int texture);
+// texture it is drawn with (0 none, else its unit plus 1) and fogging whether it is fogged.
+DrawState effectiveDrawState(bool opaque, int texture, bool fogging);
 // The texture that primitives are drawn with now: 0 for none, else its texture unit plus 1.
 int currentTexture();

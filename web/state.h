@@ -48,15 +48,19 @@ struct RendererState {
     bool combinedStale;
 
     // The primitive block between glBegin and glEnd: its mode (noBlock outside one), the first vertex it
-    // gathered into the batch, whether all its vertices are opaque, its texture, the vertices given so
-    // far, the block's first vertex (of a fan, polygon or loop) and the latest ones still needed.
+    // gathered into the batch, whether all its vertices are opaque, its texture and whether it is fogged
+    // (both as at glBegin: GL takes no change of them inside a block), whether its vertices are plain ones,
+    // the vertices given so far, the block's first vertex (of a fan, polygon or loop), the latest ones
+    // still needed and the vertex being given, where the modes that do not keep it in the corners make it.
     uint32_t blockMode;
     int blockFirst;
     bool blockOpaque;
     int blockTexture;
+    bool blockFogging, blockPlain;
     int blockVertices;
     Vertex blockStart;
     Vertex corners[4];
+    Vertex incoming;
 };
 
 const uint32_t noBlock = 0xffffffffu;

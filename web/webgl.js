@@ -1,38 +1,47 @@
-// The WebGL 2 side of the page's renderer: the shader programs of the fixed pipeline, the vertex buffer
+// The WebGL 2 side of the page's renderer: the shader programs of the fixed pipeline, the vertex buffers
 // and the textures, made on the context the page hands over (Module.glimContext) and deleted again by
-// glimWebglRelease. Each flush uploads the frame's vertices from wasm memory once and draws its runs, setting
-// only the state that changes from run to run. The frame goes to the canvas, or through the frame path
+// glimWebglRelease. Each flush uploads the frame's vertices from wasm memory once, the plain stream and the
+// full one, and draws its runs, setting only the state that changes from run to run. The frame goes to the canvas, or through the frame path
 // (frame.js's part of this object, below) when it is supersampled or a post-pass is set.
 mergeInto(LibraryManager.library, {
     $glimGl__deps: ['$glimFrame'],
     $glimGl: {
-        context: null, programs: [], vertexArray: null, buffer: null, textures: {}, applied: {},
-        // The vertex's and the run's layout, as the wasm side hands it over (web/layout.h): the vertex's
+        context: null, programs: [], textures: {}, applied: {},
+        // Each stream's vertex array and buffer: the full vertices' and the plain ones' (those of the
+        // untextured, unfogged runs, with a position and a colour only).
+        vertexArray: null, buffer: null, plainVertexArray: null, plainBuffer: null,
+        // The vertices' and the run's layout, as the wasm side hands it over (web/layout.h): each vertex's
         // size in bytes and the run's in words, and the word each of the run's fields starts at.
-        vertexBytes: 0, runWords: 0, runAt: null,
+        vertexBytes: 0, plainVertexBytes: 0, runWords: 0, runAt: null,
         // Every primitive is a quad of four vertices drawn through one index pattern (its corners, from
         // the layout), uploaded once for as many quads as the largest flush has had.
         quadCorners: null, indexBuffer: null, indexedQuads: 0,
         textureUnits: 16,
 
-        vertexShader: [
-            '#version 300 es',
-            'layout(location = 0) in vec4 clipPosition;',
-            'layout(location = 1) in vec4 colour;',
-            'layout(location = 2) in vec2 texCoord;',
-            'layout(location = 3) in float fogCoord;',
-            'layout(location = 4) in float textureSlot;',
-            'out vec4 vertexColour;',
-            'out vec2 vertexTexCoord;',
-            'out float vertexFog;',
-            'flat out int vertexTexture;',
-            'void main() {',
-            '    gl_Position = clipPosition;',
-            '    vertexColour = colour;',
-            '    vertexTexCoord = texCoord;',
-            '    vertexFog = fogCoord;',
-            '    vertexTexture = int(textureSlot);',
-            '}'].join('\n'),
+        // The vertex shader passes on what the program of a kind and fog mode reads and no more: a
+        // rasteriser on the CPU sets up and interpolates every value passed for every triangle and
+        // fragment, and most of the demo's triangles are plain ones, which read the colour alone.
+        vertexShader: function (kind, fog) {
+            var textured = kind !== 0, fogged = fog !== 0;
+            return [
+                '#version 300 es',
+                'layout(location = 0) in vec4 clipPosition;',
+                'layout(location = 1) in vec4 colour;',
+                'layout(location = 2) in vec2 texCoord;',
+                'layout(location = 3) in float fogCoord;',
+                'layout(location = 4) in float textureSlot;',
+                'out vec4 vertexColour;',
+                textured ? 'out vec2 vertexTexCoord;' : '',
+                fogged ? 'out float vertexFog;' : '',
+                textured ? 'flat out int vertexTexture;' : '',
+                'void main() {',
+                '    gl_Position = clipPosition;',
+                '    vertexColour = colour;',
+                textured ? '    vertexTexCoord = texCoord;' : '',
+                fogged ? '    vertexFog = fogCoord;' : '',
+                textured ? '    vertexTexture = int(textureSlot);' : '',
+                '}'].join('\n');
+        },
 
         // The texture modulates the colour; fog blends the colour (not the alpha) toward the fog colour by
         // GL's factor for the mode, from the distance interpolated per fragment. Three kinds of program:
@@ -54,9 +63,9 @@ mergeInto(LibraryManager.library, {
                 'uniform vec3 fogTerms;', // density, start, end
                 'uniform vec3 fogColour;',
                 'in vec4 vertexColour;',
-                'in vec2 vertexTexCoord;',
-                'in float vertexFog;',
-                'flat in int vertexTexture;',
+                kind !== 0 ? 'in vec2 vertexTexCoord;' : '',
+                fog !== 0 ? 'in float vertexFog;' : '',
+                kind !== 0 ? 'flat in int vertexTexture;' : '',
                 'out vec4 fragment;',
                 'vec4 texel(int unit, vec2 at) {',
                 '    vec4 found = vec4(1.0);',
@@ -69,13 +78,12 @@ mergeInto(LibraryManager.library, {
                 'void main() {',
                 '    vec4 colour = vertexColour;',
                 kind !== 0 ? '    colour *= texel(vertexTexture - 1, vertexTexCoord);' : '',
-                '    if (fogMode != 0) {',
-                '        float f;',
-                '        if (fogMode == 1) f = (fogTerms.z - vertexFog) / (fogTerms.z - fogTerms.y);',
-                '        else if (fogMode == 2) f = exp(-fogTerms.x * vertexFog);',
-                '        else f = exp(-(fogTerms.x * vertexFog) * (fogTerms.x * vertexFog));',
-                '        colour.rgb = mix(fogColour, colour.rgb, clamp(f, 0.0, 1.0));',
-                '    }',
+                fog === 0 ? '' : [
+                    '    float f;',
+                    '    if (fogMode == 1) f = (fogTerms.z - vertexFog) / (fogTerms.z - fogTerms.y);',
+                    '    else if (fogMode == 2) f = exp(-fogTerms.x * vertexFog);',
+                    '    else f = exp(-(fogTerms.x * vertexFog) * (fogTerms.x * vertexFog));',
+                    '    colour.rgb = mix(fogColour, colour.rgb, clamp(f, 0.0, 1.0));'].join('\n'),
                 '    fragment = roundEven(clamp(colour, 0.0, 1.0) * 255.0) / 255.0;',
                 '}'].join('\n');
         },
@@ -101,7 +109,8 @@ mergeInto(LibraryManager.library, {
         // The program of a kind and fog mode, its uniforms and the fog terms and texture unit it was last
         // given.
         link: function (gl, kind, fog) {
-            var program = glimGl.linkProgram(gl, glimGl.vertexShader, glimGl.fragmentShader(kind, fog), 'program');
+            var program = glimGl.linkProgram(gl, glimGl.vertexShader(kind, fog), glimGl.fragmentShader(kind, fog),
+                                             'program');
             var uniforms = {};
             ['images', 'image', 'fogTerms', 'fogColour'].forEach(function (name) {
                 uniforms[name] = gl.getUniformLocation(program, name);
@@ -117,6 +126,21 @@ mergeInto(LibraryManager.library, {
         },
 
         fogModes: { 0: 0, 0x2601: 1, 0x0800: 2, 0x0801: 3 }, // GL_LINEAR, GL_EXP, GL_EXP2
+
+        // A vertex array reading the attributes from buffer at stride bytes a vertex, with the shared
+        // index buffer.
+        vertexArrayOf: function (gl, buffer, attributes, stride) {
+            var vertexArray = gl.createVertexArray();
+            gl.bindVertexArray(vertexArray);
+            gl.bindBuffer(gl.ARRAY_BUFFER, buffer);
+            attributes.forEach(function (a) {
+                gl.enableVertexAttribArray(a.location);
+                gl.vertexAttribPointer(a.location, a.size, a.type, false, stride, a.offset);
+            });
+            gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, glimGl.indexBuffer);
+            gl.bindVertexArray(null);
+            return vertexArray;
+        },
 
         compile: function (gl, type, source) {
             var shader = gl.createShader(type);
@@ -249,25 +273,29 @@ mergeInto(LibraryManager.library, {
                 glimGl.programs.push(glimGl.link(gl, kind, fog));
             }
         }
-        glimGl.buffer = gl.createBuffer();
-        glimGl.vertexArray = gl.createVertexArray();
-        gl.bindVertexArray(glimGl.vertexArray);
-        gl.bindBuffer(gl.ARRAY_BUFFER, glimGl.buffer);
         var words = HEAP32, w = layout >> 2, attributes = 5;
         var stride = glimGl.vertexBytes = words[w++];
+        var full = [];
         for (var a = 0; a < attributes; a++, w += 4) {
-            gl.enableVertexAttribArray(words[w]);
-            gl.vertexAttribPointer(words[w], words[w + 1], words[w + 2], false, stride, words[w + 3]);
+            full.push({ location: words[w], size: words[w + 1], type: words[w + 2], offset: words[w + 3] });
         }
         glimGl.runWords = words[w];
         glimGl.runAt = { blend: words[w + 1], depthTest: words[w + 2], texture: words[w + 3],
                          fogMode: words[w + 4], fogTerms: words[w + 5], first: words[w + 6],
                          count: words[w + 7] };
         glimGl.quadCorners = Array.from(words.subarray(w + 8, w + 14));
+        w += 14;
+        var plainStride = glimGl.plainVertexBytes = words[w];
+        // The plain vertex holds the first two attributes, the position and the colour; the shader reads
+        // the rest as the constants their disabled arrays give, which the plain runs' programs do not use.
+        var plain = [Object.assign({}, full[0], { offset: words[w + 1] }),
+                     Object.assign({}, full[1], { offset: words[w + 2] })];
         glimGl.indexBuffer = gl.createBuffer();
         glimGl.indexedQuads = 0;
-        gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, glimGl.indexBuffer);
-        gl.bindVertexArray(null);
+        glimGl.buffer = gl.createBuffer();
+        glimGl.vertexArray = glimGl.vertexArrayOf(gl, glimGl.buffer, full, stride);
+        glimGl.plainBuffer = gl.createBuffer();
+        glimGl.plainVertexArray = glimGl.vertexArrayOf(gl, glimGl.plainBuffer, plain, plainStride);
         glimGl.textures = {};
         glimGl.reset(gl);
         Module['glimSetPostPass'] = function (postPass) {
@@ -293,29 +321,47 @@ mergeInto(LibraryManager.library, {
         glimFrame.release(gl);
         Object.keys(glimGl.textures).forEach(function (id) { gl.deleteTexture(glimGl.textures[id]); });
         gl.deleteVertexArray(glimGl.vertexArray);
+        gl.deleteVertexArray(glimGl.plainVertexArray);
         gl.deleteBuffer(glimGl.buffer);
+        gl.deleteBuffer(glimGl.plainBuffer);
         gl.deleteBuffer(glimGl.indexBuffer);
         glimGl.programs.forEach(function (program) { gl.deleteProgram(program.program); });
         glimGl.textures = {};
         glimGl.programs = [];
         glimGl.context = glimGl.vertexArray = glimGl.buffer = glimGl.indexBuffer = null;
+        glimGl.plainVertexArray = glimGl.plainBuffer = null;
         glimGl.indexedQuads = 0;
         delete Module['glimSetPostPass'];
     },
 
     glimWebglDraw__deps: ['$glimGl'],
-    glimWebglDraw: function (vertices, vertexCount, runs, runCount) {
+    glimWebglDraw: function (vertices, vertexCount, plainVertices, plainVertexCount, runs, runCount) {
         var gl = glimGl.context;
         glimFrame.bindTarget(gl);
-        gl.bindVertexArray(glimGl.vertexArray);
-        gl.bindBuffer(gl.ARRAY_BUFFER, glimGl.buffer);
         // Fresh storage for every flush: the draws of the last frame may still read the old, and
         // overwriting it in place makes ANGLE break its render pass to copy.
-        gl.bufferData(gl.ARRAY_BUFFER, HEAPU8, gl.STREAM_DRAW, vertices, vertexCount * glimGl.vertexBytes);
-        glimGl.indexQuads(gl, vertexCount / 4);
+        if (vertexCount) {
+            gl.bindBuffer(gl.ARRAY_BUFFER, glimGl.buffer);
+            gl.bufferData(gl.ARRAY_BUFFER, HEAPU8, gl.STREAM_DRAW, vertices, vertexCount * glimGl.vertexBytes);
+        }
+        if (plainVertexCount) {
+            gl.bindBuffer(gl.ARRAY_BUFFER, glimGl.plainBuffer);
+            gl.bufferData(gl.ARRAY_BUFFER, HEAPU8, gl.STREAM_DRAW, plainVertices,
+                          plainVertexCount * glimGl.plainVertexBytes);
+        }
+        gl.bindVertexArray(glimGl.vertexArray);
+        glimGl.indexQuads(gl, Math.max(vertexCount, plainVertexCount) / 4);
         var words = HEAP32, floats = HEAPF32, at = glimGl.runAt, perQuad = glimGl.quadCorners.length;
+        var bound = glimGl.vertexArray;
         for (var i = 0; i < runCount; i++) {
             var r = (runs >> 2) + i * glimGl.runWords;
+            // A run is plain when it is drawn without texture and fog, as web/layout.h's plainRun says.
+            var vertexArray = words[r + at.texture] === 0 && words[r + at.fogMode] === 0
+                ? glimGl.plainVertexArray : glimGl.vertexArray;
+            if (vertexArray !== bound) {
+                gl.bindVertexArray(vertexArray);
+                bound = vertexArray;
+            }
             glimGl.applyRun(gl, words, floats, r);
             gl.drawElements(gl.TRIANGLES, words[r + at.count] / 4 * perQuad, gl.UNSIGNED_INT,
                             words[r + at.first] / 4 * perQuad * 4);

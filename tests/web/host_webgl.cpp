@@ -17,9 +17,11 @@ void clearHostLog()
 }
 
 extern "C" {
-void glimWebglDraw(const Vertex *vertices, int vertexCount, const Run *runs, int runCount)
+void glimWebglDraw(const Vertex *vertices, int vertexCount, const PlainVertex *plainVertices,
+                   int plainVertexCount, const Run *runs, int runCount)
 {
     hostFlushes.push_back(Flush{std::vector<Vertex>(vertices, vertices + vertexCount),
+                                std::vector<PlainVertex>(plainVertices, plainVertices + plainVertexCount),
                                 std::vector<Run>(runs, runs + runCount)});
 }
 
@@ -82,7 +84,7 @@ bool openMesa(int width, int height, MesaGl *gl)
            fetch(&gl->readPixels, "glReadPixels") && fetch(&gl->getError, "glGetError") &&
            fetch(&gl->matrixMode, "glMatrixMode") && fetch(&gl->pushMatrix, "glPushMatrix") &&
            fetch(&gl->popMatrix, "glPopMatrix") && fetch(&gl->loadIdentity, "glLoadIdentity") &&
-           fetch(&gl->finish, "glFinish");
+           fetch(&gl->finish, "glFinish") && fetch(&gl->fogi, "glFogi");
 }
 
 std::vector<uint8_t> mesaPixels(const MesaGl &gl, int width, int height)
@@ -99,16 +101,24 @@ static float fromHalf(uint16_t half)
     return exponent ? ldexpf(1.0f + mantissa / 1024.0f, exponent - 15) : ldexpf(mantissa / 1024.0f, -14);
 }
 
+// Each run's quads from its own stream, in the runs' order.
 void drawFlushesWithMesa(const MesaGl &gl)
 {
+    auto corner = [&gl](const float *clip, const uint16_t *colour) {
+        gl.color4f(fromHalf(colour[0]), fromHalf(colour[1]), fromHalf(colour[2]), fromHalf(colour[3]));
+        gl.vertex4f(clip[0], clip[1], clip[2], clip[3]);
+    };
     gl.begin(GL_TRIANGLES);
     for (const Flush &flush : hostFlushes)
-        for (size_t quad = 0; quad + verticesPerQuad <= flush.vertices.size(); quad += verticesPerQuad)
-            for (int corner : quadCorners) {
-                const Vertex &v = flush.vertices[quad + corner];
-                gl.color4f(fromHalf(v.colour[0]), fromHalf(v.colour[1]), fromHalf(v.colour[2]),
-                           fromHalf(v.colour[3]));
-                gl.vertex4f(v.clip[0], v.clip[1], v.clip[2], v.clip[3]);
-            }
+        for (const Run &run : flush.runs)
+            for (int quad = run.first; quad + verticesPerQuad <= run.first + run.count;
+                 quad += verticesPerQuad)
+                for (int c : quadCorners) {
+                    if (plainRun(run.state))
+                        corner(flush.plainVertices.at(quad + c).clip,
+                               flush.plainVertices.at(quad + c).colour);
+                    else
+                        corner(flush.vertices.at(quad + c).clip, flush.vertices.at(quad + c).colour);
+                }
     gl.end();
 }

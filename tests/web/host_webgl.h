@@ -10,6 +10,7 @@
 // One flush as the WebGL side would receive it.
 struct Flush {
     std::vector<Vertex> vertices;
+    std::vector<PlainVertex> plainVertices;
     std::vector<Run> runs;
 };
 
@@ -37,12 +38,13 @@ struct MesaGl {
     void (*popMatrix)();
     void (*loadIdentity)();
     void (*finish)();
+    void (*fogi)(unsigned, int);
 };
 
 // A current Mesa context drawing into a pbuffer of width by height; false when there is none.
 bool openMesa(int width, int height, MesaGl *gl);
 // The pbuffer's pixels, RGBA row by row from the bottom.
 std::vector<uint8_t> mesaPixels(const MesaGl &gl, int width, int height);
-// The two triangles of each quad of every flush since clearHostLog drawn by Mesa in clip space, in their
-// vertices' colours.
+// The two triangles of each quad of every run of every flush since clearHostLog drawn by Mesa in clip
+// space, in their vertices' colours.
 void drawFlushesWithMesa(const MesaGl &gl);

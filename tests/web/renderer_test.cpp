@@ -214,6 +214,7 @@ TEST_F(Renderer, AnswersErrorsAsMesaDoes)
         {"a projection stack overflowed", [](const MesaGl &gl) { pushes(gl, GL_PROJECTION, 32); }},
         {"a stack underflowed", [](const MesaGl &gl) { gl.popMatrix(); }},
         {"a width of 0", [](const MesaGl &gl) { gl.lineWidth(0); }},
+        {"a fog mode none of GL's", [](const MesaGl &gl) { gl.fogi(GL_FOG_MODE, 0); }},
         {"the first of two errors kept",
          [](const MesaGl &gl) { gl.popMatrix(), gl.begin(0x000f), gl.lineWidth(-1); }},
     };
@@ -225,6 +226,7 @@ TEST_F(Renderer, AnswersErrorsAsMesaDoes)
     renderer.matrixMode = glMatrixMode;
     renderer.pushMatrix = glPushMatrix;
     renderer.popMatrix = glPopMatrix;
+    renderer.fogi = glFogi;
     for (const ErrorCase &errorCase : cases) {
         std::vector<unsigned> expected = errorsAfter(mesa, errorCase);
         EXPECT_EQ(errorsAfter(renderer, errorCase), expected) << errorCase.name;
@@ -232,7 +234,8 @@ TEST_F(Renderer, AnswersErrorsAsMesaDoes)
 }
 
 // The runs a frame's blocks make: one per change of drawing state, textured vertices of several textures
-// in one run, opaque primitives blended to no effect in the opaque run, and a flush at every clear.
+// in one run, opaque primitives blended to no effect in the opaque run, and a flush at every clear; the
+// untextured, unfogged runs count their vertices in the plain stream, the others in the full one.
 TEST_F(Renderer, BlocksShareARunUntilTheirDrawingDiffers)
 {
     const unsigned char texel[4] = {255, 255, 255, 255};
@@ -273,7 +276,7 @@ TEST_F(Renderer, BlocksShareARunUntilTheirDrawingDiffers)
         {0, 0, 0, 0, 8},
         {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0, 8, 4},
         {GL_SRC_ALPHA, GL_ONE, 0, 12, 4},
-        {0, 0, mixedTextures, 16, 8},
+        {0, 0, mixedTextures, 0, 8},
     };
     const std::vector<::Run> &runs = hostFlushes[0].runs;
     ASSERT_EQ(runs.size(), std::size(expected));
@@ -284,14 +287,16 @@ TEST_F(Renderer, BlocksShareARunUntilTheirDrawingDiffers)
         EXPECT_EQ(runs[i].first, expected[i].first) << "run " << i;
         EXPECT_EQ(runs[i].count, expected[i].count) << "run " << i;
     }
-    EXPECT_EQ(hostFlushes[0].vertices[16].texture, 1);
-    EXPECT_EQ(hostFlushes[0].vertices[20].texture, 2);
+    EXPECT_EQ(hostFlushes[0].plainVertices.size(), 16u);
+    ASSERT_EQ(hostFlushes[0].vertices.size(), 8u);
+    EXPECT_EQ(hostFlushes[0].vertices[0].texture, 1);
+    EXPECT_EQ(hostFlushes[0].vertices[4].texture, 2);
     ASSERT_EQ(hostFlushes[1].runs.size(), 1u);
     EXPECT_EQ(hostClears, 1);
 }
 
 // Fogged vertices carry their eye-space distance, through the quad's split and a line's widening alike;
-// unfogged ones 0, so that fog does not split their runs.
+// unfogged untextured ones go to the plain stream, which has no fog coordinate.
 TEST_F(Renderer, FoggedVerticesCarryTheirEyeDistance)
 {
     glMatrixMode(GL_PROJECTION);
@@ -319,15 +324,70 @@ TEST_F(Renderer, FoggedVerticesCarryTheirEyeDistance)
         return fabsf(z);
     };
     const std::vector<Vertex> &v = hostFlushes.at(0).vertices;
-    ASSERT_EQ(v.size(), 12u);
+    ASSERT_EQ(v.size(), 8u);
     for (int i = 0; i < 4; i++)
         EXPECT_NEAR(v[i].fog, distance(corners[i]), 1e-5) << "quad vertex " << i;
-    // The widened line's corners: either side of its first end, then of its second.
-    const int lineEnds[4] = {0, 2, 2, 0};
+    // The widened line's corners: either side of one end, then of the other.
+    float first = distance(corners[0]), second = distance(corners[2]);
+    if (fabsf(v[4].fog - first) > 1e-5f)
+        std::swap(first, second);
+    const float lineEnds[4] = {first, second, second, first};
     for (int i = 0; i < 4; i++)
-        EXPECT_NEAR(v[4 + i].fog, distance(corners[lineEnds[i]]), 1e-5) << "line vertex " << i;
-    for (int i = 8; i < 12; i++)
-        EXPECT_EQ(v[i].fog, 0) << "unfogged vertex " << i;
+        EXPECT_NEAR(v[4 + i].fog, lineEnds[i], 1e-5) << "line vertex " << i;
+    EXPECT_EQ(hostFlushes[0].plainVertices.size(), 4u);
+    ASSERT_EQ(hostFlushes[0].runs.size(), 2u);
+    EXPECT_EQ(hostFlushes[0].runs[1].state.fogMode, 0);
+}
+
+// A line drawn again in its block, either way round, leaves the batch as the first drawing left it when
+// the depth test is on, and is drawn again when it is off; a later block draws it again either way.
+TEST_F(Renderer, ALineDrawnAgainUnderTheDepthTestIsLeftOut)
+{
+    const float ends[3][2][3] = {
+        {{-0.8f, -0.3f, 0.1f}, {0.7f, 0.4f, -0.2f}},
+        {{-0.8f, -0.3f, 0.1f}, {0.2f, 0.9f, 0.3f}}, // the same first end as the line above
+        {{0.5f, -0.9f, 0.0f}, {-0.6f, 0.8f, 0.5f}},
+    };
+    auto line = [](const float(&line)[2][3], bool backwards) {
+        glVertex3fv(line[backwards]), glVertex3fv(line[!backwards]);
+    };
+    auto quadsOf = [](const Flush &flush) { return flush.plainVertices.size() / verticesPerQuad; };
+    for (bool depthTest : {true, false}) {
+        clearHostLog();
+        if (depthTest)
+            glEnable(GL_DEPTH_TEST);
+        else
+            glDisable(GL_DEPTH_TEST);
+        glBegin(GL_LINES);
+        for (const auto &each : ends)
+            line(each, false);
+        glEnd();
+        glBegin(GL_LINES);
+        line(ends[0], false), line(ends[1], false), line(ends[0], false), line(ends[0], true);
+        line(ends[2], true), line(ends[1], true), line(ends[2], false);
+        glEnd();
+        glLineWidth(3);
+        glBegin(GL_LINES);
+        line(ends[0], false), line(ends[0], true);
+        glEnd();
+        glLineWidth(1);
+        flushBatches();
+        ASSERT_EQ(hostFlushes.size(), 1u);
+        const Flush &flush = hostFlushes[0];
+        ASSERT_EQ(quadsOf(flush), depthTest ? 3u + 3u + 1u : 3u + 7u + 2u) << "depth test " << depthTest;
+        // The second block's quads against the first block's, byte for byte: under the depth test the three
+        // it keeps are the first block's three; without it, its fourth and fifth lines, drawn backwards,
+        // are the first block's first and third.
+        const PlainVertex *first = flush.plainVertices.data();
+        const PlainVertex *second = first + 3 * verticesPerQuad;
+        const int pairs[2][3][2] = {{{0, 0}, {1, 1}, {2, 2}}, {{3, 0}, {4, 2}, {1, 1}}};
+        for (const auto &pair : pairs[!depthTest])
+            EXPECT_EQ(memcmp(second + pair[0] * verticesPerQuad, first + pair[1] * verticesPerQuad,
+                             verticesPerQuad * sizeof(PlainVertex)),
+                      0)
+                << "line " << pair[0] << ", depth test " << depthTest;
+    }
+    glDisable(GL_DEPTH_TEST);
 }
 
 // After a reset the record draws as GL's initial state draws, whatever was left switched on, pushed or
