@@ -109,20 +109,33 @@ static float drawnLineWidth()
 // depth test: its fragments have exactly the first drawing's depths, which GL_LESS turns away wherever that
 // drawing passed (depth writes are always on here), and where it failed the depth is nearer still. The
 // demo's outlines draw some edges of a cube two or three times in one block, a third of the cube grid's
-// lines, so a depth-tested block remembers the lines it drew and leaves such repeats out.
-const int rememberedLineCount = 32;
+// lines, so a depth-tested block remembers the lines it drew and leaves such repeats out. The lines are
+// kept in a small table, found by a hash of their ends' x coordinates; an entry stamped with
+// an earlier block's number is free.
+const int lineTableSize = 64; // a power of 2, four times the demo's longest outline block
 
-// A line as its ends' clip coordinates and its width, compared bit for bit: the two ends' x first, as one
-// word, which tells most lines apart at once.
+// A line as its ends' clip coordinates and its width, compared bit for bit; ends holds the two ends' x.
 struct DrawnLine {
+    uint32_t block;
     uint64_t ends;
     uint32_t bits[9];
 };
 
-static DrawnLine drawnLines[rememberedLineCount];
-static int drawnLineCount = 0;
+static DrawnLine drawnLines[lineTableSize];
+static uint32_t lineBlock = 0;
+static int linesInBlock = 0;
 
-// Whether the block drew the line between these ends before; if not, it is remembered while there is room.
+// Compared in place: memcmp is a call into the C library in wasm, and every repeat comes here.
+static bool sameWords(const uint32_t (&a)[9], const uint32_t (&b)[9])
+{
+    bool same = true;
+    for (int i = 0; i < 9; i++)
+        same = same && a[i] == b[i];
+    return same;
+}
+
+// Whether the block drew the line between these ends before; if not, it is remembered while the table is
+// less than half full.
 static bool drawnBefore(const float *aClip, const float *bClip, float width)
 {
     DrawnLine line;
@@ -130,11 +143,19 @@ static bool drawnBefore(const float *aClip, const float *bClip, float width)
     memcpy(line.bits + 4, bClip, 4 * sizeof(float));
     memcpy(line.bits + 8, &width, sizeof width);
     line.ends = (uint64_t)line.bits[0] << 32 | line.bits[4];
-    for (int i = 0; i < drawnLineCount; i++)
-        if (drawnLines[i].ends == line.ends && memcmp(drawnLines[i].bits, line.bits, sizeof line.bits) == 0)
+    line.block = lineBlock;
+    uint32_t slot = (uint32_t)((line.ends * 0x9e3779b97f4a7c15ull) >> 58);
+    for (;; slot = (slot + 1) & (lineTableSize - 1)) {
+        DrawnLine &entry = drawnLines[slot];
+        if (entry.block != lineBlock)
+            break;
+        if (entry.ends == line.ends && sameWords(entry.bits, line.bits))
             return true;
-    if (drawnLineCount < rememberedLineCount)
-        drawnLines[drawnLineCount++] = line;
+    }
+    if (linesInBlock < lineTableSize / 2) {
+        drawnLines[slot] = line;
+        linesInBlock++;
+    }
     return false;
 }
 
@@ -318,7 +339,10 @@ void glBegin(GLenum mode)
     renderer.blockPlain = renderer.blockTexture == 0 && !renderer.blockFogging;
     renderer.blockFirst = vertexCount(renderer.blockPlain);
     renderer.blockVertices = 0;
-    drawnLineCount = 0;
+    // A new block number frees every entry of the line table; at its wrap the table is cleared.
+    if (++lineBlock == 0)
+        memset(drawnLines, 0, sizeof drawnLines), lineBlock = 1;
+    linesInBlock = 0;
 }
 
 // An incomplete last primitive is dropped, as in GL; a loop is closed back to its first vertex.
