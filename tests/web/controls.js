@@ -560,6 +560,9 @@ async function touch(browser, url, profile) {
                       (count - 1) + ']', 'the page answers the taps');
         return page.evaluate('window.glimTaps[' + (count - 1) + ']');
     };
+    // What the race with the controls' own hiding cost, reported for each profile: the measures had again
+    // and the taps made again.
+    const again = { looks: 0, taps: 0 };
     // The box of a control with the controls shown, had again if they went between the look and the measure.
     const shownBox = async function (selector) {
         for (let attempt = 1; attempt <= 5; attempt++) {
@@ -568,6 +571,7 @@ async function touch(browser, url, profile) {
             if (box) {
                 return box;
             }
+            again.looks++;
         }
         assert.fail('the controls stay shown long enough to find ' + selector);
     };
@@ -584,6 +588,7 @@ async function touch(browser, url, profile) {
             if (tap.before && tap.atEnd) {
                 return;
             }
+            again.taps++;
         }
     };
     assert.match(await page.$eval('#notice-text', function (p) { return p.textContent; }), /^Tap to start/);
@@ -658,7 +663,8 @@ async function touch(browser, url, profile) {
     await page.touchscreen.touchEnd();
     s = await state(page);
     console.log('  ' + profile.name + ': the drag showed ' + shown.join(', ') + ' demo ms; after it ' +
-                (s.paused ? 'paused' : 'running') + ' at ' + s.ms);
+                (s.paused ? 'paused' : 'running') + ' at ' + s.ms + '; the controls gone before a measure ' +
+                again.looks + ' times, before or during a tap ' + again.taps + ' times');
     shown.forEach(function (ms, i) {
         assert.ok(near(ms, [40, 60, 80][i]), 'the scrub shows the frame');
     });
