@@ -300,16 +300,20 @@ wakeups() {
     cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^(non)?voluntary_ctxt_switches:/ {n += $2} END {print n + 0}'
 }
 
-# settlesAsleep PID: true once the process is asleep with one thread left and stays so, not waking, as an
-# idle music process does; one that polls is caught by its wakeups, one that keeps a thread of a driver
-# never settles. Until it has one thread it may still be probing drivers, whose naps are not idling.
+# settlesAsleep PID: true once the process is asleep with one thread left and stays so for a steady stretch,
+# not waking, as an idle music process does; one that polls wakes within every stretch and one that keeps a
+# thread of a driver never has one thread, so neither settles within the hang limit. While it probes the
+# drivers it can sleep with one thread (waiting for a helper it started, such as the D-Bus launcher that
+# PulseAudio's client runs to look for a server on the session bus, or joining a thread just ended) and then
+# wake: such a stretch is not idling, and the next is watched.
 settlesAsleep() {
-    local i woken
-    for i in $(seq 1 $((HANG_LIMIT * 10))); do
+    local deadline=$((SECONDS + HANG_LIMIT)) woken
+    while [ "$SECONDS" -lt "$deadline" ]; do
         if asleep "$1" && [ "$(ls "/proc/$1/task" 2>/dev/null | wc -l)" -eq 1 ]; then
             woken=$(wakeups "$1")
-            steadily asleep "$1" && [ "$(wakeups "$1")" = "$woken" ]
-            return
+            if steadily asleep "$1" && [ "$(wakeups "$1")" = "$woken" ]; then
+                return 0
+            fi
         fi
         sleep 0.1
     done
