@@ -12,6 +12,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdint.h>
@@ -67,10 +68,36 @@ static ToolRun runCapture(const std::vector<std::string> &args, const std::vecto
     return run;
 }
 
+static int removeEntry(const char *path, const struct stat *, int, FTW *)
+{
+    return remove(path);
+}
+
+// The folders the tests made in the build directory go when the tests end, each with all it holds, unless
+// a test failed: then they stay, for its files to be looked at.
+struct MadeDirs : ::testing::Environment {
+    std::vector<std::string> dirs;
+
+    void TearDown() override
+    {
+        if (::testing::UnitTest::GetInstance()->Failed()) {
+            for (const std::string &dir : dirs)
+                printf("kept for the failure: %s\n", dir.c_str());
+            return;
+        }
+        const int openFiles = 16;
+        for (const std::string &dir : dirs)
+            EXPECT_EQ(nftw(dir.c_str(), removeEntry, openFiles, FTW_DEPTH | FTW_PHYS), 0) << dir;
+    }
+};
+
+static MadeDirs *madeDirs = static_cast<MadeDirs *>(::testing::AddGlobalTestEnvironment(new MadeDirs));
+
 static std::string makeTempDir()
 {
     std::string dir = GLIM_BUILD_DIR "/capture-test-XXXXXX";
     EXPECT_NE(mkdtemp(&dir[0]), nullptr);
+    madeDirs->dirs.push_back(dir);
     return dir;
 }
 
