@@ -11,19 +11,15 @@ find_program(GLIM_FFMPEG ffmpeg REQUIRED)
 set(GLIM_WEB_OPTIMIZE -O3)
 add_compile_options(-Wall -Wextra ${GLIM_WEB_OPTIMIZE})
 
-# The desktop's shell (window callbacks, the music process, the offscreen context, the X window's class)
-# stays behind.
+# The demo both hosts share; the desktop host (desktop/) stays behind.
 file(GLOB_RECURSE GLIM_SOURCES CONFIGURE_DEPENDS src/*.cpp)
-list(REMOVE_ITEM GLIM_SOURCES ${CMAKE_SOURCE_DIR}/src/main.cpp ${CMAKE_SOURCE_DIR}/src/shell/callbacks.cpp
-     ${CMAKE_SOURCE_DIR}/src/shell/music.cpp ${CMAKE_SOURCE_DIR}/src/shell/offscreen.cpp
-     ${CMAKE_SOURCE_DIR}/src/shell/window_class.cpp)
 add_library(glimcore STATIC ${GLIM_SOURCES})
 target_include_directories(glimcore PUBLIC src)
 
 # The same code with faults that the browser tests must catch, switched on by the page's query.
 add_library(glimcorefaults STATIC EXCLUDE_FROM_ALL ${GLIM_SOURCES})
 target_include_directories(glimcorefaults PUBLIC src)
-target_compile_options(glimcorefaults PRIVATE -include ${CMAKE_SOURCE_DIR}/web/faults.h)
+target_compile_options(glimcorefaults PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/web/planted_faults.h)
 
 set(GLIM_SITE ${CMAKE_BINARY_DIR}/site)
 set(GLIM_WEB_DATA ${CMAKE_BINARY_DIR}/data)
@@ -50,55 +46,45 @@ add_custom_command(OUTPUT ${GLIM_SITE}/music.mp3 ${GLIM_SITE}/music-loop.json ${
     DEPENDS ${GLIM_HOST_BUILD}/glim-web-music ${GLIM_WEB_DATA}/far_away.xm
     COMMENT "Mixing and encoding the music")
 
-# The fixed-function calls are the web build's own (web/*.cpp), drawn through WebGL 2 by web/webgl.js on
-# the context the page gives; the vertex buffer grows with the heaviest frame.
-set(GLIM_WEB_RENDERER web/shell.cpp web/state.cpp web/matrices.cpp web/glu.cpp web/pipeline.cpp
-    web/immediate.cpp web/batch.cpp)
-# The flash limiter's control, the capture tool's own, called by the page's pass (web/flash.js).
-set(GLIM_WEB_FLASH web/flash.cpp tools/flash/flash_limit.cpp tools/flash/flash_reading.cpp)
-set(GLIM_WEB_LINK ${GLIM_WEB_OPTIMIZE} "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/webgl.js" "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/frame.js" -sALLOW_MEMORY_GROWTH=1
+# The renderer: the fixed-function calls are the web build's own (web/gl/*.cpp), drawn through WebGL 2 by
+# web/gl/webgl.js on the context the page gives; the vertex buffer grows with the heaviest frame.
+file(GLOB GLIM_WEB_RENDERER CONFIGURE_DEPENDS web/gl/*.cpp)
+# The browser's shell: the demo's start-up and frames (web/shell/shell.cpp, web/shell/frame.js), and the
+# flash library's limiter called by the page's pass (web/shell/flash.cpp, web/page/flash.js).
+set(GLIM_WEB_SHELL web/shell/shell.cpp web/shell/flash.cpp flash/flash_limit.cpp flash/flash_reading.cpp)
+set(GLIM_WEB_LINK ${GLIM_WEB_OPTIMIZE} "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/gl/webgl.js"
+    "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/shell/frame.js" -sALLOW_MEMORY_GROWTH=1
     -sMODULARIZE=1 -sEXPORT_NAME=createGlim -sENVIRONMENT=web
     -sEXPORTED_FUNCTIONS=_main,_glimStart,_glimStop,_glimRelease,_glimJump,_glimReshape,_glimWallToDemo,_glimDrawFrames,_glimBenchFrame,_glimFinishFrame,_glimFlashBlocks,_glimFlashStart,_glimFlashLimit
     --preload-file ${GLIM_WEB_DATA}/images/data@data)
 
 # The site, and beside it for the tests a copy whose program carries the faults; only site/ is served.
 set(GLIM_FAULT_SITE ${CMAKE_BINARY_DIR}/fault-site)
-# The page's script: page.js, the module the page loads, imports the others (the test interface only
-# with ?at).
-set(GLIM_PAGE_SCRIPTS page.js address.js chapters.js clock.js controls.js flash.js flashing_switch.js keys.js
-    loading.js media_session.js music.js pause.js player.js program.js run.js screen.js test-interface.js
-    timebar.js volume.js)
-# A script of the page left out of the list would be missing from the site: the list is checked against web/.
-file(GLOB GLIM_PAGE_SCRIPTS_FOUND CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/web ${CMAKE_SOURCE_DIR}/web/*.js)
-# The renderer's halves in JavaScript, linked into glim.js.
-list(REMOVE_ITEM GLIM_PAGE_SCRIPTS_FOUND webgl.js frame.js)
-foreach(script ${GLIM_PAGE_SCRIPTS_FOUND})
-    if(NOT script IN_LIST GLIM_PAGE_SCRIPTS)
-        message(FATAL_ERROR "web/${script} is not in GLIM_PAGE_SCRIPTS (web/web.cmake): the site would lack it")
-    endif()
-endforeach()
-list(TRANSFORM GLIM_PAGE_SCRIPTS PREPEND ${CMAKE_SOURCE_DIR}/web/ OUTPUT_VARIABLE GLIM_PAGE_SCRIPT_FILES)
-set(GLIM_PAGE_FILES ${CMAKE_SOURCE_DIR}/web/index.html ${GLIM_PAGE_SCRIPT_FILES})
-list(TRANSFORM GLIM_PAGE_SCRIPTS PREPEND ${GLIM_SITE}/ OUTPUT_VARIABLE GLIM_SITE_SCRIPTS)
+# The page: web/page/ as it stands, index.html and the modules that page.js imports (the test interface
+# only with ?at), copied into the site folder for folder.
+file(GLOB_RECURSE GLIM_PAGE_NAMES CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/web/page
+     ${CMAKE_SOURCE_DIR}/web/page/*.js ${CMAKE_SOURCE_DIR}/web/page/*.html)
+list(TRANSFORM GLIM_PAGE_NAMES PREPEND ${CMAKE_SOURCE_DIR}/web/page/ OUTPUT_VARIABLE GLIM_PAGE_FILES)
+list(TRANSFORM GLIM_PAGE_NAMES PREPEND ${GLIM_SITE}/ OUTPUT_VARIABLE GLIM_SITE_PAGE_FILES)
+list(TRANSFORM GLIM_PAGE_NAMES PREPEND ${GLIM_FAULT_SITE}/ OUTPUT_VARIABLE GLIM_FAULT_SITE_PAGE_FILES)
 foreach(variant glim glim-faults)
-    add_executable(${variant} ${GLIM_WEB_RENDERER} ${GLIM_WEB_FLASH})
-    target_include_directories(${variant} PRIVATE tools/capture tools/flash)
+    add_executable(${variant} ${GLIM_WEB_RENDERER} ${GLIM_WEB_SHELL})
+    target_include_directories(${variant} PRIVATE web/gl flash)
     set_target_properties(${variant} PROPERTIES OUTPUT_NAME glim SUFFIX ".js")
     target_link_options(${variant} PRIVATE ${GLIM_WEB_LINK})
     add_dependencies(${variant} glim-web-data)
-    set_property(TARGET ${variant} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/webgl.js
-                 ${CMAKE_SOURCE_DIR}/web/frame.js)
+    set_property(TARGET ${variant} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/gl/webgl.js
+                 ${CMAKE_SOURCE_DIR}/web/shell/frame.js)
 endforeach()
 set_target_properties(glim PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${GLIM_SITE})
 set_target_properties(glim-faults PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${GLIM_FAULT_SITE} EXCLUDE_FROM_ALL ON)
 target_link_libraries(glim PRIVATE glimcore)
 target_link_libraries(glim-faults PRIVATE glimcorefaults)
-target_sources(glim-faults PRIVATE web/faults.cpp)
+target_sources(glim-faults PRIVATE tests/web/planted_faults.cpp)
 
-add_custom_command(OUTPUT ${GLIM_SITE}/index.html ${GLIM_SITE_SCRIPTS} ${GLIM_FAULT_SITE}/index.html
-    COMMAND ${CMAKE_COMMAND} -E copy ${GLIM_PAGE_FILES} ${GLIM_SITE}/
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${GLIM_FAULT_SITE}
-    COMMAND ${CMAKE_COMMAND} -E copy ${GLIM_PAGE_FILES} ${GLIM_FAULT_SITE}/
+add_custom_command(OUTPUT ${GLIM_SITE_PAGE_FILES} ${GLIM_FAULT_SITE_PAGE_FILES}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/web/page ${GLIM_SITE}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/web/page ${GLIM_FAULT_SITE}
     DEPENDS ${GLIM_PAGE_FILES}
     COMMENT "Copying the page")
 # The tab's icon: the package's, rendered by the host build's capture tool from the same data.

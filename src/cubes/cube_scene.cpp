@@ -2,7 +2,7 @@
 #include "cubes/cube_scene.h"
 
 #include "cubes/cube.h"
-#include "shell/clock.h"
+#include "frame/clock.h"
 #include "timeline/phase.h"
 
 #include <GL/gl.h>

@@ -5,7 +5,7 @@
 #include "assets/prepare.h"
 #include "assets/textures.h"
 #include "cubes/cube.h"
-#include "shell/clock.h"
+#include "frame/clock.h"
 #include "timeline/phase.h"
 
 #include <GL/gl.h>

@@ -3,8 +3,8 @@
 // milliseconds, and the result is the drawn run's to the bit: the same operations in the same order.
 #include "timeline/jump.h"
 
-#include "shell/clock.h"
-#include "shell/frame_times.h"
+#include "frame/clock.h"
+#include "frame/frame_times.h"
 #include "timeline/timeline.h"
 
 void jumpTimeline(long frame, double fps)

@@ -6,7 +6,7 @@
 #include "assets/textures.h"
 #include "cubes/cube_tree.h"
 #include "cubes/fog_cubes.h"
-#include "shell/clock.h"
+#include "frame/clock.h"
 #include "timeline/state.h"
 #include "timeline/timeline.h"
 

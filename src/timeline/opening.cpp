@@ -3,7 +3,7 @@
 
 #include "assets/billboard.h"
 #include "cubes/cube_scene.h"
-#include "shell/clock.h"
+#include "frame/clock.h"
 #include "timeline/phase.h"
 #include "timeline/state.h"
 #include "timeline/timeline.h"

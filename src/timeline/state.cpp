@@ -4,7 +4,7 @@
 #include "assets/billboard.h"
 #include "assets/prepare.h"
 #include "assets/textures.h"
-#include "shell/clock.h"
+#include "frame/clock.h"
 #include "timeline/phase.h"
 
 #include <math.h>

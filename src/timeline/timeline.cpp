@@ -2,7 +2,7 @@
 #include "timeline/timeline.h"
 
 #include "cubes/cube_scene.h"
-#include "shell/clock.h"
+#include "frame/clock.h"
 #include "timeline/phase.h"
 #include "timeline/state.h"
 #include "timeline/windows.h"

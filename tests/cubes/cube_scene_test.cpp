@@ -1,10 +1,10 @@
 // The cube grid scene: the camera tilt ramps, the grid's growth and cuts by music position, its state
 // and the picture of the full grid.
 #include "cubes/cube_scene.h"
+#include "frame/clock.h"
 #include "frames.h"
 #include "gl_context.h"
 #include "scene_support.h"
-#include "shell/clock.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 #include "scene_support.h"
 
 #include "assets/prepare.h"
+#include "frame/clock.h"
 #include "gl_context.h"
-#include "shell/clock.h"
 #include "timeline/phase.h"
 
 #include <GL/gl.h>

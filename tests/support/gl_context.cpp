@@ -2,9 +2,9 @@
 #include "gl_context.h"
 
 #include "assets/data_files.h"
-#include "shell/clock.h"
-#include "shell/gl_state.h"
-#include "shell/offscreen.h"
+#include "desktop/offscreen.h"
+#include "frame/clock.h"
+#include "frame/gl_state.h"
 #include "timeline/timeline.h"
 
 #include <GL/gl.h>

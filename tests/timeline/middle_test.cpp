@@ -4,7 +4,7 @@
 #include "gl_context.h"
 
 #include "assets/prepare.h"
-#include "shell/clock.h"
+#include "frame/clock.h"
 #include "timeline/state.h"
 #include "timeline/windows.h"
 

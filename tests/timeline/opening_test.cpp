@@ -3,7 +3,7 @@
 #include "feedback.h"
 #include "gl_context.h"
 
-#include "shell/clock.h"
+#include "frame/clock.h"
 #include "timeline/phase.h"
 #include "timeline/state.h"
 #include "timeline/windows.h"

@@ -3,7 +3,7 @@
 #include "frames.h"
 #include "gl_context.h"
 
-#include "shell/clock.h"
+#include "frame/clock.h"
 #include "timeline/phase.h"
 #include "timeline/windows.h"
 

@@ -5,7 +5,7 @@
 
 #include "assets/data_files.h"
 #include "assets/prepare.h"
-#include "shell/clock.h"
+#include "frame/clock.h"
 #include "timeline/phase.h"
 #include "timeline/timeline.h"
 

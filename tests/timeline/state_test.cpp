@@ -5,7 +5,7 @@
 
 #include "assets/billboard.h"
 #include "assets/prepare.h"
-#include "shell/clock.h"
+#include "frame/clock.h"
 #include "timeline/state.h"
 
 #include <GL/gl.h>

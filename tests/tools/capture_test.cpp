@@ -4,11 +4,11 @@
 #include "assets/prepare.h"
 #include "ffmpeg_pipe.h"
 #include "files.h"
+#include "frame/frame_times.h"
 #include "frames.h"
 #include "gl_context.h"
 #include "module_render.h"
 #include "png_frames.h"
-#include "shell/frame_times.h"
 
 #include <dirent.h>
 #include <fcntl.h>

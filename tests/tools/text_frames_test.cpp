@@ -4,7 +4,7 @@
 #include "assets/text.h"
 #include "demo_frames.h"
 #include "files.h"
-#include "shell/frame_times.h"
+#include "frame/frame_times.h"
 
 #include <gtest/gtest.h>
 

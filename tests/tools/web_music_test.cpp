@@ -1,8 +1,8 @@
 // The web page's music: the frames it loops must be, sample for sample, what the demo's mixer plays when
 // the song wraps to its restart position, and for longer than a whole pass.
+#include "desktop/music_process.h"
 #include "module_render.h"
 #include "music_loop.h"
-#include "shell/music.h"
 
 #include <gtest/gtest.h>
 #include <mikmod.h>

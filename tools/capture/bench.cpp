@@ -8,8 +8,8 @@
 #include "progress.h"
 
 #include "assets/prepare.h"
+#include "frame/frame_times.h"
 #include "meshes/deform.h"
-#include "shell/frame_times.h"
 
 #include <GL/gl.h>
 #include <algorithm>

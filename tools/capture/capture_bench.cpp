@@ -3,7 +3,7 @@
 #include "capture_bench.h"
 
 #include "cpus.h"
-#include "shell/frame_times.h"
+#include "frame/frame_times.h"
 
 #include <fcntl.h>
 #include <stdio.h>

@@ -3,10 +3,10 @@
 
 #include "assets/data_files.h"
 #include "assets/prepare.h"
-#include "shell/clock.h"
-#include "shell/frame_times.h"
-#include "shell/gl_state.h"
-#include "shell/offscreen.h"
+#include "desktop/offscreen.h"
+#include "frame/clock.h"
+#include "frame/frame_times.h"
+#include "frame/gl_state.h"
 #include "timeline/timeline.h"
 
 #include <GL/gl.h>

@@ -2,9 +2,9 @@
 #include "stills.h"
 
 #include "demo_frames.h"
+#include "frame/frame_times.h"
 #include "png_file.h"
 #include "progress.h"
-#include "shell/frame_times.h"
 #include "timeline/jump.h"
 
 #include <algorithm>

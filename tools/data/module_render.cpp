@@ -1,7 +1,7 @@
 // Rendering a module to PCM through libmikmod's software mixer, and the WAV writer.
 #include "module_render.h"
 
-#include "shell/music.h"
+#include "desktop/music_process.h"
 
 #include <mikmod.h>
 #include <stdio.h>

@@ -38,7 +38,7 @@
 
 #include "synth.h"
 
-#include "shell/demo_rate.h"
+#include "frame/demo_rate.h"
 
 #include <algorithm>
 #include <math.h>
