@@ -1,9 +1,13 @@
-// Text lines cut from a synthetic font: placement, clipping, overlap and the characters without a glyph.
+// Text lines cut from a synthetic font: placement, clipping, overlap and the characters without a glyph;
+// and the glyph table against the made font.
 #include "assets/data_files.h"
 #include "assets/text.h"
+#include "data_maker.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string.h>
+#include <string>
 #include <vector>
 
 namespace
@@ -228,14 +232,44 @@ TEST(Text, DrawingTwiceDoublesAndSaturates)
     EXPECT_GT(saturated, 0);
 }
 
-TEST(Text, GlyphTableMatchesTheFontLayout)
+// Against the made font's pixels: each letter's columns hold its ink whole and nothing of its neighbours',
+// so that a letter is drawn neither cut nor with a sliver of the next; and every letter's ink sits in its
+// columns with the same blank margins on either side, so that the pen leaves the same gap between any two
+// letters (a glyph whose columns are off shows as letters set too close or too far apart).
+TEST(Text, EachGlyphHoldsItsLetterWholeWithEvenMarginsInTheMadeFont)
 {
-    // Each letter is at least five columns wide, so the pen always moves forward, and stays in the font.
     EXPECT_STREQ(fontAlphabet, "abcdefghijklmnopqrstuvxyz");
+    std::vector<unsigned char> font = makeFontImage();
+    ASSERT_EQ(font.size(), (size_t)fontImageWidth * fontImageHeight);
+    auto inked = [&](int column) {
+        for (int row = 0; row < fontImageHeight; row++)
+            if (font[row * fontImageWidth + column] > 0)
+                return true;
+        return false;
+    };
+    int firstMargins[2] = {-1, -1}; // the first letter's, blank columns left and right of its ink
     for (int j = 0; j < glyphCount; j++) {
-        EXPECT_GE(glyphColumns[j][0], 0) << fontAlphabet[j];
-        EXPECT_LE(glyphColumns[j][1], fontImageWidth) << fontAlphabet[j];
-        EXPECT_GT(glyphColumns[j][1] - glyphColumns[j][0], glyphOverlap) << fontAlphabet[j];
+        int first = glyphColumns[j][0], end = glyphColumns[j][1];
+        SCOPED_TRACE(std::string("letter ") + fontAlphabet[j] + " in columns " + std::to_string(first) +
+                     " to " + std::to_string(end - 1));
+        ASSERT_GE(first, 0);
+        ASSERT_LE(end, fontImageWidth);
+        EXPECT_GT(end - first, glyphOverlap) << "the pen moves forward";
+        int runs = 0, inkFirst = -1, inkLast = -1;
+        for (int c = first; c < end; c++)
+            if (inked(c)) {
+                runs += c == first || !inked(c - 1);
+                inkFirst = inkFirst < 0 ? c : inkFirst;
+                inkLast = c;
+            }
+        EXPECT_EQ(runs, 1) << "the letter's ink is in one piece, with no other letter's beside it";
+        const int margins[2] = {inkFirst - first, end - 1 - inkLast};
+        EXPECT_GT(margins[0], 0) << "the letter is cut on its left";
+        EXPECT_GT(margins[1], 0) << "the letter is cut on its right";
+        if (j == 0)
+            std::copy(margins, margins + 2, firstMargins);
+        EXPECT_EQ(margins[0], firstMargins[0]) << "blank columns left of the ink, as letter a has";
+        EXPECT_EQ(margins[1], firstMargins[1]) << "blank columns right of the ink, as letter a has";
     }
 }
 

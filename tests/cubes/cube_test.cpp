@@ -1,5 +1,7 @@
-// The cube primitives, caught through GL feedback: face order and shades, and the wire cube's edges.
+// The cube primitives, caught through GL feedback and drawn: face order and shades, each face covering its
+// square, and the wire cube's edges.
 #include "cubes/cube.h"
+#include "frames.h"
 #include "gl_context.h"
 #include "scene_support.h"
 
@@ -104,6 +106,54 @@ TEST(SolidCubes, FacesComeInOrderWithOneShadePerPairOfOppositeFaces)
         EXPECT_EQ(faces, expected) << c.name;
         EXPECT_EQ(corners.size(), 8u) << c.name;
     }
+}
+
+// Each face, seen head-on with everything else clipped away, covers its whole square: a face whose corners
+// come in the wrong order is drawn as a bow-tie and leaves two of its four triangles empty.
+TEST(SolidCubes, EveryFaceCoversItsWholeSquare)
+{
+    struct View {
+        const char *face;
+        float angle, axis[3]; // the turn that brings the face's normal to the viewer (+z)
+        double normal[3];
+    } views[] = {
+        {"z = +s", 0.0f, {0, 1, 0}, {0, 0, 1}},   {"z = -s", 180.0f, {0, 1, 0}, {0, 0, -1}},
+        {"x = +s", -90.0f, {0, 1, 0}, {1, 0, 0}}, {"x = -s", 90.0f, {0, 1, 0}, {-1, 0, 0}},
+        {"y = +s", 90.0f, {1, 0, 0}, {0, 1, 0}},  {"y = -s", -90.0f, {1, 0, 0}, {0, -1, 0}},
+    };
+    struct Cube {
+        const char *name;
+        void (*draw)(float);
+    } cubes[] = {{"colour", drawColourCube}, {"grey", drawGreyCube}, {"solid", drawSolidCube}};
+    const float s = 1.0f;
+    const int pixelsPerUnit = testWidth / 4; // the view spans 4 units across, 3 down
+    const int square = (int)(2 * s * pixelsPerUnit) * (int)(2 * s * pixelsPerUnit);
+    const unsigned char black[3] = {0, 0, 0};
+    useOffscreenContext();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_FOG);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-2.0, 2.0, -1.5, 1.5, -10.0, 10.0);
+    glMatrixMode(GL_MODELVIEW);
+    for (const Cube &cube : cubes)
+        for (const View &v : views) {
+            glClearColor(0, 0, 0, 0);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glLoadIdentity();
+            glRotatef(v.angle, v.axis[0], v.axis[1], v.axis[2]);
+            // Keeps the slab just inside the face: the side faces are left edge-on and cover nothing.
+            const double plane[4] = {v.normal[0], v.normal[1], v.normal[2], -0.99 * s};
+            glClipPlane(GL_CLIP_PLANE0, plane);
+            glEnable(GL_CLIP_PLANE0);
+            cube.draw(s);
+            glDisable(GL_CLIP_PLANE0);
+            Frame frame = readFrame();
+            int covered = countDiffering(frame, black, 0, 0, 0, testWidth, testHeight);
+            EXPECT_NEAR(covered, square, square / 50) << cube.name << " cube, face " << v.face;
+        }
 }
 
 TEST(SolidCubes, SolidCubeIsOpaqueWhateverItsColourSaysAndNegativeSizeIsTheSameCube)

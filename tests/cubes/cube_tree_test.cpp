@@ -49,6 +49,54 @@ TEST(CubeTree, DepthOneDrawsOneCubeTwoUnitsUp)
     }
 }
 
+// v turned by degrees about the axis (any length), by Rodrigues' formula.
+static void turned(const double v[3], double degrees, const double axis[3], double out[3])
+{
+    double length = sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+    double k[3] = {axis[0] / length, axis[1] / length, axis[2] / length};
+    double a = degrees * M_PI / 180.0, c = cos(a), s = sin(a);
+    double dot = k[0] * v[0] + k[1] * v[1] + k[2] * v[2];
+    double cross[3] = {k[1] * v[2] - k[2] * v[1], k[2] * v[0] - k[0] * v[2], k[0] * v[1] - k[1] * v[0]};
+    for (int i = 0; i < 3; i++)
+        out[i] = v[i] * c + cross[i] * s + k[i] * dot * (1.0 - c);
+}
+
+// A node's two branches grow from its cube two units on, the first turned by angle + spread about the
+// axis (1, 0, 1), the second by angle - spread about (0, 1, 1): at depth 2 the first two cubes drawn are
+// the branches, the third the root.
+TEST(CubeTree, BranchesTurnAboutTheirOwnAxes)
+{
+    struct Case {
+        float angle, spread;
+    } cases[] = {{30.0f, 60.0f}, {91.0f, 135.0f}};
+    const double up[3] = {0.0, 2.0, 0.0};
+    const double firstAxis[3] = {1.0, 0.0, 1.0}, secondAxis[3] = {0.0, 1.0, 1.0};
+    for (const Case &c : cases) {
+        auto polygons = captureFeedback(8.0f, [&] { drawCubeTree(c.angle, 2, c.spread); });
+        ASSERT_EQ(polygons.size() % 3, 0u);
+        size_t perCube = polygons.size() / 3;
+        double expected[3][3];
+        turned(up, c.angle + c.spread, firstAxis, expected[0]);
+        turned(up, c.angle - c.spread, secondAxis, expected[1]);
+        for (int cube = 0; cube < 3; cube++) {
+            for (int a = 0; a < 3; a++)
+                expected[cube][a] = cube == 2 ? up[a] : expected[cube][a] + up[a];
+            float low[3] = {1e9f, 1e9f, 1e9f}, high[3] = {-1e9f, -1e9f, -1e9f};
+            for (size_t p = cube * perCube; p < (cube + 1) * perCube; p++)
+                for (const FeedbackVertex &v : polygons[p].vertices) {
+                    const float at[3] = {v.x, v.y, v.z};
+                    for (int a = 0; a < 3; a++) {
+                        low[a] = fminf(low[a], at[a]);
+                        high[a] = fmaxf(high[a], at[a]);
+                    }
+                }
+            for (int a = 0; a < 3; a++)
+                EXPECT_NEAR((low[a] + high[a]) / 2, expected[cube][a], 1e-3)
+                    << "angle " << c.angle << ", spread " << c.spread << ", cube " << cube << ", axis " << a;
+        }
+    }
+}
+
 TEST(CubeTree, CubeCountDoublesWithEachLevel)
 {
     size_t perCube = captureFeedback(40.0f, [] { drawCubeTree(30.0f, 1, 60.0f); }).size();

@@ -9,6 +9,7 @@
 #include "timeline/phase.h"
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <math.h>
@@ -180,6 +181,97 @@ TEST(FogTunnel, LeavesTheStateItPromises)
     GLfloat density = 0.0f;
     glGetFloatv(GL_FOG_DENSITY, &density);
     EXPECT_FLOAT_EQ(density, 1.3f);
+}
+
+// Each ring is turned about the tunnel's axis by 9 degrees more than the one before, its four cubes a
+// quarter turn apart: ring i's cubes lie at 9 i + 180, 9 i, 9 i + 90 and 9 i - 90 degrees around the
+// axis, at the ring's depth. Each cube's place is the middle of its corners, taken back from the eye's
+// coordinates to the scene's through the camera the scene sets.
+TEST(FogTunnel, EachRingIsTurnedNineDegreesFromTheLast)
+{
+    const int ms = 150000;
+    const int cubeCount = 4 * 10;
+    const double cubeAngles[4] = {180.0, 0.0, 90.0, -90.0};
+    fillSceneTables();
+    float depths[10];
+    std::copy(tunnelSceneTable, tunnelSceneTable + 10, depths);
+    setSceneTime(ms);
+    auto polygons = captureFeedback(30.0f, [] { sceneFogTunnel(0.5f); });
+    ASSERT_EQ(polygons.size() % cubeCount, 0u);
+    ASSERT_FALSE(polygons.empty());
+    size_t perCube = polygons.size() / cubeCount;
+    // The camera as the scene sets it: eye = R scene + t, so scene = R^T (eye - t).
+    glLoadIdentity();
+    gluLookAt(5.0 * sin(demoPhase), 5.0 * cos(demoPhase), 0.0, 0.0, 0.0, 5.0, 0.0, 1.0, 0.0);
+    float m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    glLoadIdentity();
+    for (int cube = 0; cube < cubeCount; cube++) {
+        float low[3] = {1e9f, 1e9f, 1e9f}, high[3] = {-1e9f, -1e9f, -1e9f};
+        for (size_t p = cube * perCube; p < (cube + 1) * perCube; p++)
+            for (const FeedbackVertex &v : polygons[p].vertices) {
+                const float c[3] = {v.x, v.y, v.z};
+                for (int a = 0; a < 3; a++) {
+                    low[a] = fminf(low[a], c[a]);
+                    high[a] = fmaxf(high[a], c[a]);
+                }
+            }
+        float eye[3], scene[3];
+        for (int a = 0; a < 3; a++)
+            eye[a] = (low[a] + high[a]) / 2 - m[12 + a];
+        for (int a = 0; a < 3; a++)
+            scene[a] = m[4 * a] * eye[0] + m[4 * a + 1] * eye[1] + m[4 * a + 2] * eye[2];
+        int ring = cube / 4;
+        double expected = 9.0 * ring + cubeAngles[cube % 4];
+        double angle = atan2(scene[1], scene[0]) * 180.0 / M_PI;
+        double off = fmod(angle - expected + 540.0, 360.0) - 180.0;
+        EXPECT_NEAR(off, 0.0, 0.5) << "ring " << ring << ", cube " << cube % 4 << " at " << angle
+                                   << " degrees";
+        EXPECT_NEAR(scene[2], depths[ring], 1e-3f) << "ring " << ring << ", cube " << cube % 4;
+    }
+}
+
+// The fog the tunnel sets up thins a surface's colour exponentially with its distance: a white square
+// straight ahead at 2 and at 5 units, in the tunnel's fog of density 0.3, keeps exp(-0.3 d) of its white
+// and takes the rest from the background colour.
+TEST(FogTunnel, FogThinsColourExponentiallyWithDistance)
+{
+    const float density = 0.3f;
+    fillSceneTables();
+    prepareSceneFrame();
+    setSceneTime(150000);
+    sceneFogTunnel(density);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(-1.0, 1.0, -1.0, 1.0, 0.1, 20.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_FOG);
+    for (float distance : {2.0f, 5.0f}) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        glBegin(GL_QUADS);
+        glVertex3f(-1.0f, -1.0f, -distance);
+        glVertex3f(1.0f, -1.0f, -distance);
+        glVertex3f(1.0f, 1.0f, -distance);
+        glVertex3f(-1.0f, 1.0f, -distance);
+        glEnd();
+        Frame frame = readFrame();
+        double kept = exp(-density * distance);
+        for (int c = 0; c < 3; c++) {
+            double expected = 255.0 * (kept + (1.0 - kept) * backgroundColor[c]);
+            EXPECT_NEAR(frame.at(testWidth / 2, testHeight / 2)[c], expected, 3.0)
+                << "channel " << c << " at " << distance << " units";
+        }
+    }
+    glDisable(GL_FOG);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
 }
 
 static double meanDistanceFromBackground(const Frame &frame)

@@ -14,6 +14,9 @@ const EnvironmentDefault defaults[] = {
     {"PULSE_LATENCY_MSEC", "80"}, // the output latency asked of PulseAudio
 };
 
+// What the values do is seen where they act: the latency PulseAudio then gives the music's stream, and when
+// the music is heard, by the end-to-end sync check on a real server; MM_FRAGSIZE is read only by libmikmod's
+// OSS driver, which needs a /dev/dsp that the test machines lack, so here only the value given can be seen.
 TEST(Music, SetsTheLibrariesEnvironment)
 {
     for (const EnvironmentDefault &d : defaults)

@@ -1,6 +1,7 @@
 # The demo ended from outside, and its music process ended on its own: nothing is left running and the
 # exit status says what happened. The music plays through SDL's dummy output, a driver that mixes from a
-# thread of its own, and where the library's probing installs signal handlers.
+# thread of its own, and where the library's probing installs signal handlers. A music process that
+# outlives its demo ends the script at once: the cleanup ends it, and the next cases would only repeat it.
 . "$(dirname "$0")/lib.sh"
 startX
 makeData
@@ -15,7 +16,7 @@ for signal in TERM INT HUP; do
     expected=$((128 + $(kill -l "$signal")))
     check "SIG$signal ends the demo by that signal (status $DEMO_STATUS, expected $expected)" \
         [ "$DEMO_STATUS" -eq "$expected" ]
-    check "SIG$signal to the demo ends the music" musicGone
+    require "SIG$signal to the demo ends the music" musicGone
     check "SIG$signal leaves no process" noneLeft
 done
 
@@ -40,7 +41,7 @@ waitMusic
 "$HELPER" close "$WIN"
 waitDemoExit
 check "closing the window ends the demo with status 0 (got $DEMO_STATUS)" [ "$DEMO_STATUS" -eq 0 ]
-check "closing the window ends the music" musicGone
+require "closing the window ends the music" musicGone
 check "closing the window leaves no process" noneLeft
 
 # A crash of the demo.
@@ -49,7 +50,7 @@ waitWindow
 waitMusic
 kill -s SEGV "$DEMO_PID"
 waitDemoExit
-check "a crash ends the music (status $DEMO_STATUS)" musicGone
+require "a crash ends the music (status $DEMO_STATUS)" musicGone
 check "a crash leaves no process" noneLeft
 
 # The X server going away.
@@ -59,6 +60,6 @@ waitMusic
 stopX
 waitDemoExit
 check "losing the X server ends the demo with status 1 (got $DEMO_STATUS)" [ "$DEMO_STATUS" -eq 1 ]
-check "losing the X server ends the music" musicGone
+require "losing the X server ends the music" musicGone
 check "losing the X server leaves no process" noneLeft
 finish

@@ -10,8 +10,10 @@ TITLE="Glim sor buvet by Tobin & Selk (hit space for fullscreen)"
 SCREEN_WIDTH=1024
 SCREEN_HEIGHT=768
 HANG_LIMIT=30 # seconds after which a wait counts as a hang
+# The music process is killed by the kernel as its demo ends, and is gone within a moment of it.
+MUSIC_END_LIMIT=5
 STEADY_SAMPLES=20 # samples, a tenth of a second apart, that a steady state must hold for
-DATA_FILES="font.raw slider1.raw slider2.raw slider3.raw slider4.raw slider5.raw far_away.xm"
+DATA_FILES=$(grep -v '^#' "$GLIM_SOURCE_DIR/src/assets/data_files.list") # one name a line
 
 E2E_TMP=$(mktemp -d /tmp/glim-e2e.XXXXXX)
 WORK="$E2E_TMP/work"
@@ -23,8 +25,21 @@ MUSIC_PID=""
 SERVICE_PIDS="" # other processes a script started, ended with it
 FAILURES=0
 
+# startedHere: prints the processes running in the script's temporary directory, whatever their parent: every
+# demo it started, every music process one forked (a music process left alive by a demo that died has been
+# handed to another parent), and anything they started in turn.
+startedHere() {
+    local dir cwd
+    for dir in /proc/[0-9]*; do
+        cwd=$(readlink "$dir/cwd" 2>/dev/null)
+        case "$cwd" in
+        "$E2E_TMP" | "$E2E_TMP"/*) echo "${dir#/proc/}" ;;
+        esac
+    done
+}
+
 cleanup() {
-    for pid in $DEMO_PID $MUSIC_PID; do
+    for pid in $DEMO_PID $MUSIC_PID $(startedHere); do
         kill -KILL "$pid" 2>/dev/null
     done
     for pid in $SERVICE_PIDS; do
@@ -52,7 +67,18 @@ pass() {
 check() { # check DESCRIPTION COMMAND...
     local what=$1
     shift
-    if "$@"; then pass "$what"; else fail "$what"; fi
+    if "$@"; then
+        pass "$what"
+    else
+        fail "$what"
+        return 1
+    fi
+}
+
+# require DESCRIPTION COMMAND...: a check whose failure leaves the rest of the script nothing to show; it
+# ends the script at once rather than let every later step wait out its limit.
+require() {
+    check "$@" || finish
 }
 
 finish() {
@@ -189,10 +215,11 @@ waitDemoExit() {
     DEMO_PID=""
 }
 
-# processGone PID: true once PID has ended (a zombie left for its new parent counts as ended).
+# processGone PID [SECONDS]: true once PID has ended (a zombie left for its new parent counts as ended),
+# waiting up to SECONDS (the hang limit unless given).
 processGone() {
-    local pid=$1 i state
-    for i in $(seq 1 $((HANG_LIMIT * 10))); do
+    local pid=$1 limit=${2:-$HANG_LIMIT} i state
+    for i in $(seq 1 $((limit * 10))); do
         state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)
         if [ -z "$state" ] || [ "$state" = "Z" ]; then
             return 0
@@ -204,7 +231,7 @@ processGone() {
 
 # musicGone: the music process recorded by waitMusic has ended.
 musicGone() {
-    [ -n "$MUSIC_PID" ] && processGone "$MUSIC_PID"
+    [ -n "$MUSIC_PID" ] && processGone "$MUSIC_PID" "$MUSIC_END_LIMIT"
 }
 
 key() {
@@ -235,12 +262,16 @@ windowSizeIs() {
     [ "$(windowSize)" = "$1" ]
 }
 
-# waitWindowSize SIZE: true once the window has that size.
+# waitWindowSize SIZE: true once the window has that size; false as soon as the demo has ended.
 waitWindowSize() {
     local i
     for i in $(seq 1 $((HANG_LIMIT * 10))); do
         if windowSizeIs "$1"; then
             return 0
+        fi
+        if ! alive "$DEMO_PID"; then
+            echo "the demo has ended"
+            return 1
         fi
         sleep 0.1
     done

@@ -2,7 +2,8 @@
 # PipeWire's PulseAudio service, over starts at five phases of the wall-clock second and one on a server slow
 # to open the stream, for which the picture waits: the first frame shows demo time 0, the first sound
 # reaches the server within 45 ms of the picture's demo time 0, and the sound the server plays is heard no
-# more than 45 ms ahead of the picture and no more than 100 ms behind it.
+# more than 45 ms ahead of the picture and no more than 100 ms behind it; PulseAudio gives the stream the
+# latency the demo asks for.
 # Measured outside the demo's code: a preloaded shim logs the swaps with the demo time they show and the
 # writes to the server; a recorder on the null sink's monitor times what the server plays, and the capture
 # tool's own mix of the module, found in that recording, tells when its first sample was played.
@@ -21,10 +22,14 @@ esac
 log="$E2E_TMP/sync.log"
 maxAheadMs=45
 maxBehindMs=100
+# The demo asks the client library for 80 ms (PULSE_LATENCY_MSEC): 60 ms of buffer and 20 in the sink, where
+# the library's default would give 250 (PulseAudio then reports 129 to 145 ms for the stream, and 40 to 63
+# with the demo's 80). PipeWire's service reports no latency for it, so only PulseAudio's is judged.
+maxLatencyMs=$((DEMO_PULSE_LATENCY_MS + 10))
 minScore=0.9       # the recording matches the mix: the same waveform, resampled twice by the server
 playedBytes=132300 # a second and a half of the demo's sound handed to the server (22050 Hz, 16-bit stereo)
 
-"$GLIM_CAPTURE" --data "$WORK/data" --fps 1 --size 64x48 --to 4 "$E2E_TMP/reference" >/dev/null 2>&1 || {
+"$GLIM_CAPTURE" --data "$WORK/data" --fps 1 --size 64x48 --to 4 "$E2E_TMP/reference/" >/dev/null 2>&1 || {
     fail "the capture tool mixes no reference"
     finish
 }
@@ -142,6 +147,10 @@ for phase in 100 300 500 700 900 slow; do
         "the first sound is handed at $writeMs ms and heard on the monitor at $heardMs ms (match" \
         "${score:-none}); the server reports ${reportedMs:-no} ms of latency for the stream"
     check "the first frame shows demo time 0 (got $firstDemoMs)" [ "$firstDemoMs" -eq 0 ]
+    if [ "$server" = pulseaudio ]; then
+        check "the server gives the music's stream at most $maxLatencyMs ms of latency (got ${reportedMs:-none})" \
+            [ "${reportedMs:-999999}" -le "$maxLatencyMs" ]
+    fi
     check "the first sound reaches the server within $maxAheadMs ms of demo time 0 (got $writeMs)" \
         between "$writeMs" -$maxAheadMs $maxAheadMs
     matched=no

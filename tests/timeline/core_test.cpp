@@ -6,21 +6,50 @@
 #include "gl_context.h"
 #include "timeline/phase.h"
 #include "timeline/timeline.h"
+#include "timeline/windows.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
-TEST(WindowConvention, BoundsBelongToNoWindow)
+static int drawnAt;
+
+// What a frame at ms sends down the pipeline: its polygons, lines and points.
+static int primitivesAt(int ms)
 {
-    struct Case {
-        int t;
-        bool open;
-    } cases[] = {{30000, false}, {30001, true}, {55999, true}, {56000, false}};
-    for (const Case &c : cases)
-        EXPECT_EQ(windowOpen(c.t, 30000, 56000), c.open) << c.t;
-    EXPECT_FALSE(windowAfter(140000, 140000));
-    EXPECT_TRUE(windowAfter(140001, 140000));
-    EXPECT_TRUE(windowAfter(1000000000, 140000));
+    drawnAt = ms;
+    int others = 0;
+    int polygons = (int)capturePolygons([] { renderAt(drawnAt); }, &others).size();
+    return polygons + others;
+}
+
+// Neither bound instant of a window belongs to it: the frame at a window's start draws nothing of it yet and
+// the frame at its end nothing any more. Each bound here is one where the window's content is most of the
+// frame, so the frame on the window's side of the bound sends more than twice what the bound's frame sends.
+// The frames come in the order a run draws them, each window's state moving as it would.
+TEST(WindowConvention, NeitherBoundInstantDrawsTheWindow)
+{
+    struct Bound {
+        const char *window;
+        int ms;
+        int inside; // -1 when the window lies before the bound, +1 after it
+    } bounds[] = {
+        {"the first slider rows", 39000, -1},
+        {"the fog column", fogCubesStartMs, +1},
+        {"the fog column", fogCubesEndMs, -1},
+        {"the cube tree", cubeTreeEndMs, -1},
+        {"the mesh scene", 118000, +1},
+        {"the mesh scene", 138000, -1},
+        {"the tunnel", 138000, +1},
+        {"the tunnel", 181000, -1},
+    };
+    usePreparedDemo();
+    for (const Bound &b : bounds) {
+        int before = primitivesAt(b.ms - 1), at = primitivesAt(b.ms), after = primitivesAt(b.ms + 1);
+        int inside = b.inside < 0 ? before : after;
+        EXPECT_GT(inside, 2 * at) << b.window << ": " << before << ", " << at << " and " << after
+                                  << " primitives at " << b.ms - 1 << ", " << b.ms << " and " << b.ms + 1
+                                  << " ms";
+    }
 }
 
 TEST(Prologue, PhaseFollowsTheDemoTime)

@@ -1,5 +1,6 @@
 // The made font and sprite images: sizes, where the letters' ink lies, legibility of every line of text
-// after the letters overlap, even spacing and stroke weight, and sprites that fade out before their border.
+// after the letters overlap, even spacing and stroke weight, and sprites that fade out before their border
+// and keep the shapes of their figures.
 #include "assets/data_files.h"
 #include "assets/text.h"
 #include "data_maker.h"
@@ -448,6 +449,75 @@ TEST(SpriteImages, FadeOutBeforeTheirBorderAndCoverAFairShare)
         EXPECT_GT(bright, sliderImageSize * sliderImageSize * 15 / 100) << "covers too little";
         EXPECT_GT(partial, 100) << "no anti-aliasing";
     }
+}
+
+const int litLevel = 128; // a pixel at half brightness or more counts as lit
+
+// The sprite's pixel at radius and angle from its middle, the angle in degrees clockwise from straight up
+// (rows grow downwards).
+static bool litAt(const std::vector<unsigned char> &sprite, double radius, double degrees)
+{
+    double a = (degrees - 90.0) * M_PI / 180.0;
+    int column = (int)floor(sliderImageSize / 2.0 + radius * cos(a));
+    int row = (int)floor(sliderImageSize / 2.0 + radius * sin(a));
+    return sprite[row * sliderImageSize + column] >= litLevel;
+}
+
+const int allLit = -1;
+// The lit arcs on a circle about the sprite's middle (a figure's points or petals), or allLit when the
+// circle is lit all round.
+static int litArcs(const std::vector<unsigned char> &sprite, double radius)
+{
+    const int steps = 720;
+    int arcs = 0;
+    for (int i = 0; i < steps; i++)
+        arcs += litAt(sprite, radius, i * 360.0 / steps) && !litAt(sprite, radius, (i - 1) * 360.0 / steps);
+    return arcs == 0 && litAt(sprite, radius, 0.0) ? allLit : arcs;
+}
+
+// The lit stretches on a ray from the sprite's middle out to its figure's edge (a spiral's turns, a ring's
+// band and inner circle).
+static int litStretches(const std::vector<unsigned char> &sprite, double degrees)
+{
+    const double step = 0.25;
+    int stretches = 0;
+    for (double r = 0.0; r < 29.0; r += step)
+        stretches += litAt(sprite, r, degrees) && (r == 0.0 || !litAt(sprite, r - step, degrees));
+    return stretches;
+}
+
+// What makes each figure itself as it is seen: the star's five points, one straight up; the ring's band and
+// inner circle with the dark between them; the flower's six petals; the spiral's three turns; the orb lit
+// from its middle out in one piece.
+TEST(SpriteImages, EachHasTheShapeOfItsFigure)
+{
+    struct Circle {
+        int sprite;
+        const char *figure;
+        double radius;
+        int arcs;
+    } circles[] = {
+        {0, "star", 20.0, 5},     {1, "ring", 21.0, allLit}, {1, "ring", 14.5, 0},
+        {1, "ring", 9.0, allLit}, {2, "flower", 20.0, 6},    {4, "orb", 10.0, allLit},
+    };
+    for (const Circle &c : circles)
+        EXPECT_EQ(litArcs(makeSpriteImage(c.sprite), c.radius), c.arcs)
+            << c.figure << " at radius " << c.radius;
+    struct Ray {
+        int sprite;
+        const char *figure;
+        double degrees;
+        int stretches;
+    } rays[] = {
+        {1, "ring", 0.0, 2},     {1, "ring", 123.0, 2}, {3, "spiral", 0.0, 3},
+        {3, "spiral", 200.0, 3}, {4, "orb", 0.0, 1},    {4, "orb", 250.0, 1},
+    };
+    for (const Ray &r : rays)
+        EXPECT_EQ(litStretches(makeSpriteImage(r.sprite), r.degrees), r.stretches)
+            << r.figure << " at " << r.degrees << " degrees";
+    std::vector<unsigned char> star = makeSpriteImage(0);
+    EXPECT_TRUE(litAt(star, 24.0, 0.0)) << "a point straight up";
+    EXPECT_FALSE(litAt(star, 24.0, 36.0)) << "a notch between the first two points";
 }
 
 TEST(SpriteImages, AreDistinctFigures)

@@ -65,6 +65,98 @@ TEST(MusicModule, MadeTheSameOnEveryRun)
     EXPECT_EQ(first[58] | first[59] << 8, 0x0104);
 }
 
+// The module as libxmp reads it, hashed (64-bit FNV-1a): the order list, every pattern's cells (note,
+// instrument, volume and both effects on every row of every channel), the initial speed and tempo.
+static uint64_t songFingerprint(const std::vector<unsigned char> &bytes)
+{
+    uint64_t hash = 0xcbf29ce484222325ull;
+    auto add = [&](int value) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            hash ^= (uint64_t)((unsigned)value >> shift & 0xff);
+            hash *= 0x100000001b3ull;
+        }
+    };
+    xmp_context context = xmp_create_context();
+    EXPECT_EQ(xmp_load_module_from_memory(context, bytes.data(), (long)bytes.size()), 0);
+    xmp_module_info info;
+    xmp_get_module_info(context, &info);
+    const xmp_module &module = *info.mod;
+    add(module.spd);
+    add(module.bpm);
+    add(module.len);
+    add(module.rst);
+    for (int position = 0; position < module.len; position++)
+        add(module.xxo[position]);
+    for (int p = 0; p < module.pat; p++) {
+        const xmp_pattern &pattern = *module.xxp[p];
+        add(pattern.rows);
+        for (int channel = 0; channel < module.chn; channel++)
+            for (int row = 0; row < pattern.rows; row++) {
+                const xmp_event &e = module.xxt[pattern.index[channel]]->event[row];
+                for (int field :
+                     {(int)e.note, (int)e.ins, (int)e.vol, (int)e.fxt, (int)e.fxp, (int)e.f2t, (int)e.f2p})
+                    add(field);
+            }
+    }
+    xmp_release_module(context);
+    xmp_free_context(context);
+    return hash;
+}
+
+// Pins what is heard: any change of a note, an instrument, a level, an effect or the tempo changes the
+// fingerprint. A wanted change of the song updates the value here, knowingly.
+TEST(MusicModule, NotesAndTempoMatchTheirFingerprint)
+{
+    const uint64_t expected = 0x9a16f13c02d295e1ull;
+    uint64_t fingerprint = songFingerprint(makeMusicModule());
+    EXPECT_EQ(fingerprint, expected) << std::hex << "the song's fingerprint is now 0x" << fingerprint;
+}
+
+// The song is in A minor: every note of a pitched instrument is one of the natural minor scale's seven
+// pitch classes, and each of the seven is played. The drums, the crash and the wind are left out.
+TEST(MusicModule, EveryPitchedNoteIsInAMinor)
+{
+    const char *const pitched[] = {"bass", "pad", "lead", "voice", "pluck", "stab"};
+    const int aMinor[] = {9, 11, 0, 2, 4, 5, 7}; // A B C D E F G, as semitones above C
+    const char *const className[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    std::vector<unsigned char> bytes = makeMusicModule();
+    xmp_context context = xmp_create_context();
+    ASSERT_EQ(xmp_load_module_from_memory(context, bytes.data(), (long)bytes.size()), 0);
+    xmp_module_info info;
+    xmp_get_module_info(context, &info);
+    const xmp_module &module = *info.mod;
+    std::vector<bool> isPitched((size_t)module.ins + 1, false);
+    int pitchedFound = 0;
+    for (int i = 0; i < module.ins; i++)
+        for (const char *name : pitched)
+            if (std::string(module.xxi[i].name) == name)
+                isPitched[(size_t)i + 1] = true, pitchedFound++;
+    EXPECT_EQ(pitchedFound, 6);
+    long count[12] = {};
+    for (int p = 0; p < module.pat; p++) {
+        const xmp_pattern &pattern = *module.xxp[p];
+        for (int channel = 0; channel < module.chn; channel++)
+            for (int row = 0; row < pattern.rows; row++) {
+                const xmp_event &e = module.xxt[pattern.index[channel]]->event[row];
+                if (e.note > 0 && e.note <= XMP_MAX_KEYS && e.ins > 0 && e.ins <= module.ins &&
+                    isPitched[e.ins])
+                    count[(e.note - 1) % 12]++;
+            }
+    }
+    xmp_release_module(context);
+    xmp_free_context(context);
+    std::string heard;
+    for (int c = 0; c < 12; c++)
+        heard += std::string(" ") + className[c] + ":" + std::to_string(count[c]);
+    for (int c = 0; c < 12; c++) {
+        bool inKey = std::find(std::begin(aMinor), std::end(aMinor), c) != std::end(aMinor);
+        if (inKey)
+            EXPECT_GT(count[c], 0) << className[c] << " is never played;" << heard;
+        else
+            EXPECT_EQ(count[c], 0) << className[c] << " is out of the key;" << heard;
+    }
+}
+
 TEST(MusicModule, MikmodLoadsItWithTheDemosArguments)
 {
     std::string path = writeModuleFile();
