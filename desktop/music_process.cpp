@@ -2,6 +2,8 @@
 // the music process.
 #include "desktop/music_process.h"
 
+#include "assets/data_files.h"
+
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -15,7 +17,7 @@
 #include <time.h>
 #include <unistd.h>
 
-static const char *const modulePath = "data/far_away.xm";
+static const char *const modulePath = dataFilePaths[moduleFile];
 const int moduleVolume = 100;       // of the library's 0 to 128, set once the module plays
 const long quickUpdateNs = 1000000; // an update this fast did not wait for the device
 // An empty buffer takes a few fragments without waiting (PulseAudio's 60 ms takes three of the driver's

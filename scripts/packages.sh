@@ -44,16 +44,18 @@ glimEnsurePackages()
     fi
 }
 
-# Builds the web page into build-web/site/ from the host build's tools (glim-data, glim-web-music); the
-# fault build beside it only when asked (glimBuildSite faults).
+# Builds the web page into build-web/site/ from the host build's tools (glim-data, glim-web-*); the
+# fault build beside it only when asked (glimBuildSite faults). GLIM_HOST_BUILD and GLIM_WEB_BUILD, which
+# the browser checks read too, name other directories than build/ and build-web/.
 glimBuildSite()
 {
-    [ -f build/CMakeCache.txt ] || cmake -S . -B build -DGLIM_TESTS=OFF >/dev/null
-    cmake --build build -j"$(nproc)" --target glim-data glim-web-music glim-capture >/dev/null
+    local host=${GLIM_HOST_BUILD:-build} web=${GLIM_WEB_BUILD:-build-web}
+    [ -f "$host/CMakeCache.txt" ] || cmake -S . -B "$host" -DGLIM_TESTS=OFF >/dev/null
+    cmake --build "$host" -j"$(nproc)" --target glim-data glim-web-music glim-web-chapters glim-capture >/dev/null
     # emcc's JavaScript optimizer needs Debian's node modules.
     export NODE_PATH=/usr/share/nodejs
-    if [ ! -f build-web/CMakeCache.txt ]; then
-        emcmake cmake -S . -B build-web -DGLIM_HOST_BUILD="$PWD/build" >/dev/null
+    if [ ! -f "$web/CMakeCache.txt" ]; then
+        emcmake cmake -S . -B "$web" -DGLIM_HOST_BUILD="$(cd "$host" && pwd)" >/dev/null
     fi
-    cmake --build build-web -j"$(nproc)" --target glim glim-site glim-manifest ${1:+glim-faults} >/dev/null
+    cmake --build "$web" -j"$(nproc)" --target glim glim-site glim-manifest ${1:+glim-faults} >/dev/null
 }

@@ -1,11 +1,15 @@
 # The browser's build: the demo's timeline, scenes, assets and meshes as they are, with a shell of its
-# own, compiled by emscripten into build-web/site/. The data files and the music come from a host build
-# (GLIM_HOST_BUILD, where glim-data and glim-web-music were built), as the desktop's come from its own.
-set(GLIM_HOST_BUILD "" CACHE PATH "A desktop build directory holding glim-data and glim-web-music")
-if(NOT EXISTS "${GLIM_HOST_BUILD}/glim-data" OR NOT EXISTS "${GLIM_HOST_BUILD}/glim-web-music")
-    message(FATAL_ERROR "The web build takes its tools from a host build: -DGLIM_HOST_BUILD=DIR "
-                        "(build glim-data and glim-web-music there first; ./run --web does it all)")
-endif()
+# own, compiled by emscripten into build-web/site/. The data files, the music and the page's chapters come
+# from a host build (GLIM_HOST_BUILD, where glim-data, glim-web-music and glim-web-chapters were built), as
+# the desktop's come from its own.
+set(GLIM_HOST_BUILD "" CACHE PATH "A desktop build directory holding glim-data and the web's tools")
+foreach(tool glim-data glim-web-music glim-web-chapters)
+    if(NOT EXISTS "${GLIM_HOST_BUILD}/${tool}")
+        message(FATAL_ERROR "The web build takes its tools from a host build: -DGLIM_HOST_BUILD=DIR "
+                            "(build glim-data, glim-web-music and glim-web-chapters there first; "
+                            "./run --web does it all)")
+    endif()
+endforeach()
 find_program(GLIM_FFMPEG ffmpeg REQUIRED)
 
 set(GLIM_WEB_OPTIMIZE -O3)
@@ -14,19 +18,22 @@ add_compile_options(-Wall -Wextra ${GLIM_WEB_OPTIMIZE})
 # The demo both hosts share; the desktop host (desktop/) stays behind.
 file(GLOB_RECURSE GLIM_SOURCES CONFIGURE_DEPENDS src/*.cpp)
 add_library(glimcore STATIC ${GLIM_SOURCES})
-target_include_directories(glimcore PUBLIC src)
+target_include_directories(glimcore PUBLIC src ${GLIM_GENERATED})
 
 # The same code with faults that the browser tests must catch, switched on by the page's query.
 add_library(glimcorefaults STATIC EXCLUDE_FROM_ALL ${GLIM_SOURCES})
-target_include_directories(glimcorefaults PUBLIC src)
+target_include_directories(glimcorefaults PUBLIC src ${GLIM_GENERATED})
 target_compile_options(glimcorefaults PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/web/planted_faults.h)
 
 set(GLIM_SITE ${CMAKE_BINARY_DIR}/site)
 set(GLIM_WEB_DATA ${CMAKE_BINARY_DIR}/data)
-set(GLIM_WEB_IMAGES font.raw slider1.raw slider2.raw slider3.raw slider4.raw slider5.raw)
+# The images the program preloads and the module its music is mixed from: the data list (GLIM_DATA_FILES,
+# read by CMakeLists.txt) less its last name, and that name.
+set(GLIM_WEB_IMAGES ${GLIM_DATA_FILES})
+list(POP_BACK GLIM_WEB_IMAGES GLIM_WEB_MODULE)
 list(TRANSFORM GLIM_WEB_IMAGES PREPEND ${GLIM_WEB_DATA}/images/data/ OUTPUT_VARIABLE GLIM_WEB_IMAGE_FILES)
 file(MAKE_DIRECTORY ${GLIM_WEB_DATA})
-add_custom_command(OUTPUT ${GLIM_WEB_IMAGE_FILES} ${GLIM_WEB_DATA}/far_away.xm
+add_custom_command(OUTPUT ${GLIM_WEB_IMAGE_FILES} ${GLIM_WEB_DATA}/${GLIM_WEB_MODULE}
     COMMAND ${GLIM_HOST_BUILD}/glim-data ${GLIM_WEB_DATA}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${GLIM_WEB_DATA}/images/data
     COMMAND ${CMAKE_COMMAND} -E copy ${GLIM_WEB_IMAGES} images/data/
@@ -87,6 +94,14 @@ add_custom_command(OUTPUT ${GLIM_SITE_PAGE_FILES} ${GLIM_FAULT_SITE_PAGE_FILES}
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/web/page ${GLIM_FAULT_SITE}
     DEPENDS ${GLIM_PAGE_FILES}
     COMMENT "Copying the page")
+# The chapters module, the one page module not in web/page: written from the timeline's chapters by the host
+# build's tool, so that the page's scenes are the demo's.
+add_custom_command(OUTPUT ${GLIM_SITE}/chapters.js ${GLIM_FAULT_SITE}/chapters.js
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${GLIM_SITE} ${GLIM_FAULT_SITE}
+    COMMAND ${GLIM_HOST_BUILD}/glim-web-chapters ${GLIM_SITE}/chapters.js
+    COMMAND ${CMAKE_COMMAND} -E copy ${GLIM_SITE}/chapters.js ${GLIM_FAULT_SITE}/chapters.js
+    DEPENDS ${GLIM_HOST_BUILD}/glim-web-chapters
+    COMMENT "Writing the page's chapters")
 # The tab's icon: the package's, rendered by the host build's capture tool from the same data.
 set(GLIM_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
 add_custom_command(OUTPUT ${GLIM_SITE}/icon-32.png ${GLIM_SITE}/icon-256.png
@@ -96,7 +111,8 @@ add_custom_command(OUTPUT ${GLIM_SITE}/icon-32.png ${GLIM_SITE}/icon-256.png
     COMMAND ${CMAKE_COMMAND} -E copy ${GLIM_ICON_DIR}/256x256.png ${GLIM_SITE}/icon-256.png
     DEPENDS ${GLIM_HOST_BUILD}/glim-capture ${GLIM_WEB_IMAGE_FILES}
     COMMENT "Rendering the tab's icon")
-add_custom_target(glim-site ALL DEPENDS ${GLIM_SITE}/index.html ${GLIM_SITE}/music.mp3 ${GLIM_SITE}/icon-32.png)
+add_custom_target(glim-site ALL DEPENDS ${GLIM_SITE}/index.html ${GLIM_SITE}/chapters.js
+                  ${GLIM_SITE}/music.mp3 ${GLIM_SITE}/icon-32.png)
 # The data files are made in one target only, so that a parallel build never runs glim-data twice at once.
 add_dependencies(glim-site glim-web-data)
 

@@ -48,10 +48,7 @@ void loadDataFile(const char *path, unsigned char *buffer, long capacity)
 
 void loadImageFiles()
 {
-    static const char *const sliderPaths[sliderImageCount] = {
-        "data/slider1.raw", "data/slider2.raw", "data/slider3.raw", "data/slider4.raw", "data/slider5.raw",
-    };
-    loadDataFile("data/font.raw", fontPixels, sizeof fontPixels);
+    loadDataFile(dataFilePaths[fontFile], fontPixels, sizeof fontPixels);
     for (int i = 0; i < sliderImageCount; i++)
-        loadDataFile(sliderPaths[i], sliderPixels[i], sizeof sliderPixels[i]);
+        loadDataFile(dataFilePaths[firstSliderFile + i], sliderPixels[i], sizeof sliderPixels[i]);
 }

@@ -1,10 +1,19 @@
-// The six raw image files read at start-up into fixed buffers.
+// The six raw image files read at start-up into fixed buffers, and where each data file sits in the list.
 #pragma once
+
+#include "assets/data_file_names.h"
 
 const int fontImageWidth = 429;
 const int fontImageHeight = 30;
 const int sliderImageSize = 64; // the sprite images are square
 const int sliderImageCount = 5;
+
+// The data files by their place in data_files.list (dataFileNames, dataFilePaths): the font image, the
+// slider images in order, the music module.
+const int fontFile = 0;
+const int firstSliderFile = 1;
+const int moduleFile = firstSliderFile + sliderImageCount;
+static_assert(dataFileCount == moduleFile + 1, "data_files.list names the font, the sliders, the module");
 
 extern unsigned char fontPixels[fontImageWidth * fontImageHeight];
 extern unsigned char sliderPixels[sliderImageCount][sliderImageSize * sliderImageSize];

@@ -8,47 +8,33 @@
 #include "timeline/windows.h"
 
 #include <GL/gl.h>
-#include <limits.h>
 
 double demoPhase = 0.0;
 float backgroundColor[4] = {0.125f, 0.05f, 0.0025f, 0.5f};
-
-const int sinceTheStart = INT_MIN; // a window with no lower bound
-const int neverCloses = INT_MAX;   // a window with no upper bound
-
-// One window of the schedule: active for start < t <= end - 1. The frame calls draw, which moves the
-// window's state as it goes; the jump calls advance, the same moves with nothing drawn, after reset has
-// put that state back as start-up leaves it. A window that keeps no state has neither.
-struct TimeWindow {
-    int start;
-    int end;
-    void (*draw)();
-    void (*advance)();
-    void (*reset)();
-};
 
 // The whole demo, in the order the windows draw; where they overlap the later draws over the earlier.
 // The slider rows hold twice; the flashes and the slider ramps test their own bounds inside.
 // clang-format off
 const TimeWindow schedule[] = {
-    // start          end              draw                    advance                  reset
-    {20000,           neverCloses,     drawSpriteDepthWindow,  updateSpriteDepth,       resetSpriteDepth},
-    {cubesStartMs,    cubesEndMs,      drawCubesWindow,        advanceCubesWindow,      resetCubeScene},
-    {fogCubesStartMs, fogCubesEndMs,   drawFogCubesWindow,     advanceFogCubesWindow,   resetFogCubesWindow},
-    {cubeTreeStartMs, cubeTreeEndMs,   drawCubeTreeWindow,     advanceBillboardField,   resetBillboardField},
-    {98000,           119000,          drawGreetingsWindow,    nullptr,                 nullptr},
-    {138000,          181000,          drawTunnelWindow,       advanceTunnelWindow,     resetTunnelWindow},
-    {140000,          neverCloses,     drawEndTitlesWindow,    updateEndTitlesAlpha,    resetSliderAlpha},
-    {118000,          138000,          drawMeshWindow,         advanceMeshWindow,       resetMeshWindow},
-    {138000,          140000,          drawFlyThroughWindow,   nullptr,                 nullptr},
-    {sinceTheStart,   neverCloses,     updateSliderAlpha,      updateSliderAlpha,       resetSliderAlpha},
-    {sinceTheStart,   39000,           drawSliderRows,         nullptr,                 nullptr},
-    {90000,           119000,          drawSliderRows,         nullptr,                 nullptr},
-    {sinceTheStart,   neverCloses,     drawFlashes,            nullptr,                 nullptr},
-    {20000,           30000,           drawCredits,            nullptr,                 nullptr},
-    {sinceTheStart,   neverCloses,     drawTitle,              nullptr,                 nullptr},
+    // start             end               draw                   advance                reset
+    {spriteDepthStartMs, neverCloses,      drawSpriteDepthWindow, updateSpriteDepth,     resetSpriteDepth},
+    {cubesStartMs,       cubesEndMs,       drawCubesWindow,       advanceCubesWindow,    resetCubeScene},
+    {fogCubesStartMs,    fogCubesEndMs,    drawFogCubesWindow,    advanceFogCubesWindow, resetFogCubesWindow},
+    {cubeTreeStartMs,    cubeTreeEndMs,    drawCubeTreeWindow,    advanceBillboardField, resetBillboardField},
+    {greetingsStartMs,   greetingsEndMs,   drawGreetingsWindow,   nullptr,               nullptr},
+    {tunnelStartMs,      tunnelEndMs,      drawTunnelWindow,      advanceTunnelWindow,   resetTunnelWindow},
+    {endTitlesStartMs,   neverCloses,      drawEndTitlesWindow,   updateEndTitlesAlpha,  resetSliderAlpha},
+    {meshStartMs,        meshEndMs,        drawMeshWindow,        advanceMeshWindow,     resetMeshWindow},
+    {flyThroughStartMs,  flyThroughEndMs,  drawFlyThroughWindow,  nullptr,               nullptr},
+    {sinceTheStart,      neverCloses,      updateSliderAlpha,     updateSliderAlpha,     resetSliderAlpha},
+    {sinceTheStart,      sliderRows1EndMs, drawSliderRows,        nullptr,               nullptr},
+    {sliderRows2StartMs, sliderRows2EndMs, drawSliderRows,        nullptr,               nullptr},
+    {sinceTheStart,      neverCloses,      drawFlashes,           nullptr,               nullptr},
+    {creditsStartMs,     creditsEndMs,     drawCredits,           nullptr,               nullptr},
+    {sinceTheStart,      neverCloses,      drawTitle,             nullptr,               nullptr},
 };
 // clang-format on
+const int scheduleLength = sizeof schedule / sizeof schedule[0];
 
 static bool isActive(int t, const TimeWindow &window)
 {

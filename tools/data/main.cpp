@@ -1,6 +1,8 @@
 // glim-data: writes the demo's seven data files into a directory, or renders the module for listening.
 #include "data_maker.h"
 
+#include "assets/data_files.h"
+
 #include <stdio.h>
 #include <string.h>
 #include <string>
@@ -32,7 +34,7 @@ static int usage()
 int main(int argc, char **argv)
 {
     if (argc >= 3 && strcmp(argv[1], "--wav") == 0) {
-        std::string module = argc >= 4 ? argv[3] : "data/far_away.xm";
+        std::string module = argc >= 4 ? argv[3] : dataFilePaths[moduleFile];
         if (!renderModuleToWav(module, argv[2], 44100)) {
             fprintf(stderr, "glim-data: could not render %s to %s\n", module.c_str(), argv[2]);
             return 1;
@@ -43,10 +45,10 @@ int main(int argc, char **argv)
         return usage();
     std::string dir = argv[1];
     mkdir(dir.c_str(), 0755);
-    bool ok = writeFile(dir + "/font.raw", makeFontImage());
-    for (int i = 0; i < 5 && ok; i++)
-        ok = writeFile(dir + "/slider" + std::to_string(i + 1) + ".raw", makeSpriteImage(i));
-    ok = ok && writeFile(dir + "/far_away.xm", makeMusicModule());
+    bool ok = writeFile(dir + "/" + dataFileNames[fontFile], makeFontImage());
+    for (int i = 0; i < sliderImageCount && ok; i++)
+        ok = writeFile(dir + "/" + dataFileNames[firstSliderFile + i], makeSpriteImage(i));
+    ok = ok && writeFile(dir + "/" + dataFileNames[moduleFile], makeMusicModule());
     if (!ok) {
         fprintf(stderr, "glim-data: could not write the data files into %s\n", dir.c_str());
         return 1;

@@ -3,9 +3,10 @@
 // Every pattern is 64 rows at speed 6 (5451 ms) and plays at its own order position, so the demo clock's
 // model of the music holds. The song is laid out in rows counted from its first: libmikmod mixes a row
 // in 85.17 ms (six ticks of 313 frames at 22050 Hz), so the picture's demo time t ms is heard at row t /
-// 0.985 / 85.17. Every section starts on the row of its picture's cut and counts its bars of 16 rows from
-// there; the bar that ends a section is as long as the cut allows. Each cut changes what plays in whole
-// registers (the drums, the bass, the lead), so that it is heard at once and not only as one more chord.
+// 0.985 / 85.17. Every section starts on the row of its picture's cut, or a row from it, and counts its
+// bars of 16 rows from there; the bar that ends a section is as long as the cut allows. Each cut changes
+// what plays in whole registers (the drums, the bass, the lead), so that it is heard at once and not only
+// as one more chord.
 //
 //  Row   Demo s  Section
 //     0     0    Intro, under the title and the sprite rows: the pad alone on Am F C G, a plucked arpeggio.
@@ -39,6 +40,7 @@
 #include "synth.h"
 
 #include "frame/demo_rate.h"
+#include "timeline/windows.h"
 
 #include <algorithm>
 #include <math.h>
@@ -52,6 +54,12 @@ const int restartPosition = 34; // the first pattern wholly under the end titles
 const double mixGain = 1.33;    // the song's levels raised together, to the loudness of mastered music
 const double demoMsPerRow =
     wallToDemo * 6 * 313 / 22.05; // the demo time that passes while libmikmod mixes a row
+
+// The row heard nearest demo time ms.
+static int rowAtMs(int ms)
+{
+    return (int)lround(ms / demoMsPerRow);
+}
 
 // Channels.
 enum {
@@ -342,60 +350,73 @@ struct Phrase {
     int accents;
 };
 
+// The sections' first rows, from the picture's cuts. The cube grid and the mesh scene count their bars
+// from their early rows after the cut, so that their first downbeat, pushed early, falls on it; the
+// sprite rows and the end titles begin where the whole phrases before them end, a row from their cut.
+const int credits = rowAtMs(creditsStartMs);
+const int grid = rowAtMs(cubesStartMs) + 2;
+const int fog = rowAtMs(fogCubesStartMs);
+const int tree = rowAtMs(cubeTreeStartMs);
+const int slidersAgain = tree + 3 * rowsPerPattern;
+const int greetings = rowAtMs(greetingsStartMs);
+const int mesh = rowAtMs(meshStartMs) + 1;
+const int tunnel = rowAtMs(tunnelStartMs);
+const int endTitles = tunnel + 8 * rowsPerPattern;
+
 // A phrase lasts up to the next one's first row (less its early rows); the last one to the end of the song.
 // clang-format off
 const Phrase plan[] = {
-    // row early chords     from groove        melody             arp       pad accents
+    // row            early chords    from groove      melody             arp       pad accents
     // intro, under the title and the sprite rows
-    {   0, 0, homeChords,  0, &silent,      nullptr,           arp8ths,  30, accentNone},
-    {  64, 0, homeChords,  0, &breath,      nullptr,           arp8ths,  30, accentNone},
-    { 128, 0, homeChords,  0, &heartbeat,   nullptr,           arp8ths,  28, accentNone},
-    { 192, 0, homeChords,  0, &heartbeat,   nullptr,           arp8ths,  28, accentNone},
-    // 20 s: the credits
-    { 238, 0, homeChords,  0, &halftime,    nullptr,           arpOff,   26, accentCrash},
-    { 302, 0, homeChords,  0, &halftime,    nullptr,           arpOff,   26, accentNone},
-    { 342, 0, homeChords,  3, &breath,      nullptr,           arpOff,   26, accentNone}, // a bar's break
+    {0,               0, homeChords,  0, &silent,      nullptr,           arp8ths,  30, accentNone},
+    {64,              0, homeChords,  0, &breath,      nullptr,           arp8ths,  30, accentNone},
+    {128,             0, homeChords,  0, &heartbeat,   nullptr,           arp8ths,  28, accentNone},
+    {192,             0, homeChords,  0, &heartbeat,   nullptr,           arp8ths,  28, accentNone},
+    // 20 s: the credits, their last bar a break before the grid
+    {credits,         0, homeChords,  0, &halftime,    nullptr,           arpOff,   26, accentCrash},
+    {credits + 64,    0, homeChords,  0, &halftime,    nullptr,           arpOff,   26, accentNone},
+    {grid - 18,       0, homeChords,  3, &breath,      nullptr,           arpOff,   26, accentNone},
     // 30 s: the cube grid
-    { 360, 2, homeChords,  0, &halftime,    &themeA,           arp8ths,  24, accentCrash | accentGridHits},
-    { 424, 0, homeChords,  0, &halftime,    &themeAnswer,      arp8ths,  24, accentGridHits},
-    { 488, 0, homeChords,  0, &halftime,    &themeA,           arp8ths,  24, accentGridHits},
-    { 552, 0, homeChords,  0, &halftime,    &themeAnswer,      arp8ths,  24, accentGridHits | accentRunIn},
+    {grid,            2, homeChords,  0, &halftime,    &themeA,           arp8ths,  24, accentCrash | accentGridHits},
+    {grid + 64,       0, homeChords,  0, &halftime,    &themeAnswer,      arp8ths,  24, accentGridHits},
+    {grid + 128,      0, homeChords,  0, &halftime,    &themeA,           arp8ths,  24, accentGridHits},
+    {grid + 192,      0, homeChords,  0, &halftime,    &themeAnswer,      arp8ths,  24, accentGridHits | accentRunIn},
     // 52 s: the fog column
-    { 620, 0, driftChords, 0, &sparse,      &themeDrift,       arpOff,   28, accentEcho | accentHush},
-    { 684, 0, driftChords, 0, &sparse,      &themeDriftAnswer, arpOff,   28, accentEcho},
-    { 748, 0, driftChords, 0, &sparse,      &themeDrift,       arpOff,   28, accentEcho},
-    { 812, 0, driftChords, 0, &sparse,      &themeDriftAnswer, arpOff,   28, accentEcho},
+    {fog,             0, driftChords, 0, &sparse,      &themeDrift,       arpOff,   28, accentEcho | accentHush},
+    {fog + 64,        0, driftChords, 0, &sparse,      &themeDriftAnswer, arpOff,   28, accentEcho},
+    {fog + 128,       0, driftChords, 0, &sparse,      &themeDrift,       arpOff,   28, accentEcho},
+    {fog + 192,       0, driftChords, 0, &sparse,      &themeDriftAnswer, arpOff,   28, accentEcho},
     // 74 s: the cube tree
-    { 882, 0, homeChords,  0, &breaks,      &themeA,           arp16ths, 24, accentCrash | accentEcho},
-    { 946, 0, homeChords,  0, &breaks,      &themeAnswer,      arp16ths, 24, accentEcho},
-    {1010, 0, homeChords,  0, &breaks,      &themeA,           arp16ths, 24, accentEcho},
+    {tree,            0, homeChords,  0, &breaks,      &themeA,           arp16ths, 24, accentCrash | accentEcho},
+    {tree + 64,       0, homeChords,  0, &breaks,      &themeAnswer,      arp16ths, 24, accentEcho},
+    {tree + 128,      0, homeChords,  0, &breaks,      &themeA,           arp16ths, 24, accentEcho},
     // 90 s: the sprite rows again
-    {1074, 0, homeChords,  2, &breath,      nullptr,           arp8ths,  30, accentRiser},
+    {slidersAgain,    0, homeChords,  2, &breath,      nullptr,           arp8ths,  30, accentRiser},
     // 98 s: the greetings
-    {1168, 0, homeChords,  0, &breaks,      &themeA,           arp8ths,  24, accentCrash | accentEcho},
-    {1232, 0, homeChords,  0, &breaks,      &themeAnswer,      arp8ths,  24, accentEcho},
-    {1296, 0, homeChords,  0, &breaks,      &themeA,           arp16ths, 24, accentEcho},
-    {1360, 0, homeChords,  0, &breaks,      &themeAnswer,      arp16ths, 24, accentEcho | accentFill},
+    {greetings,       0, homeChords,  0, &breaks,      &themeA,           arp8ths,  24, accentCrash | accentEcho},
+    {greetings + 64,  0, homeChords,  0, &breaks,      &themeAnswer,      arp8ths,  24, accentEcho},
+    {greetings + 128, 0, homeChords,  0, &breaks,      &themeA,           arp16ths, 24, accentEcho},
+    {greetings + 192, 0, homeChords,  0, &breaks,      &themeAnswer,      arp16ths, 24, accentEcho | accentFill},
     // 118 s: the mesh scene
-    {1408, 1, driftChords, 0, &rollingHalf, &themeDrift,       arp16ths, 24, accentCrash | accentMesh},
-    {1472, 0, driftChords, 0, &rollingHalf, &themeDriftAnswer, arp16ths, 24, accentMesh},
-    {1536, 0, driftChords, 0, &rollingHalf, &themeDrift,       arp16ths, 24, accentMesh},
-    {1600, 0, driftChords, 1, &rollingHalf, nullptr,           arp16ths, 24, accentMesh},
-    {1632, 0, driftChords, 3, &breath,      nullptr,           arpOff,   28, accentCameraCuts | accentRunIn},
+    {mesh,            1, driftChords, 0, &rollingHalf, &themeDrift,       arp16ths, 24, accentCrash | accentMesh},
+    {mesh + 64,       0, driftChords, 0, &rollingHalf, &themeDriftAnswer, arp16ths, 24, accentMesh},
+    {mesh + 128,      0, driftChords, 0, &rollingHalf, &themeDrift,       arp16ths, 24, accentMesh},
+    {mesh + 192,      0, driftChords, 1, &rollingHalf, nullptr,           arp16ths, 24, accentMesh},
+    {mesh + 224,      0, driftChords, 3, &breath,      nullptr,           arpOff,   28, accentCameraCuts | accentRunIn},
     // 138 s: the fly-through and the tunnel
-    {1645, 0, riseChords,  0, &rolling,     &themeRise,        arp16ths, 24, accentCrash | accentEcho},
-    {1709, 0, riseChords,  0, &rolling,     &themeRiseAnswer,  arp16ths, 24, accentEcho},
-    {1773, 0, riseChords,  0, &breaks,      &themeRise,        arp16ths, 24, accentEcho},
-    {1837, 0, riseChords,  0, &breaks,      &themeRiseAnswer,  arp16ths, 24, accentEcho},
-    {1901, 0, riseChords,  0, &rolling,     &themeRise,        arp16ths, 24, accentCrash | accentEcho},
-    {1965, 0, riseChords,  0, &rolling,     &themeRiseAnswer,  arp16ths, 24, accentEcho},
-    {2029, 0, riseChords,  0, &rolling,     &themeRise,        arp16ths, 24, accentEcho},
-    {2093, 0, riseChords,  0, &rolling,     &themeRiseAnswer,  arp16ths, 24, accentEcho | accentFill},
+    {tunnel,          0, riseChords,  0, &rolling,     &themeRise,        arp16ths, 24, accentCrash | accentEcho},
+    {tunnel + 64,     0, riseChords,  0, &rolling,     &themeRiseAnswer,  arp16ths, 24, accentEcho},
+    {tunnel + 128,    0, riseChords,  0, &breaks,      &themeRise,        arp16ths, 24, accentEcho},
+    {tunnel + 192,    0, riseChords,  0, &breaks,      &themeRiseAnswer,  arp16ths, 24, accentEcho},
+    {tunnel + 256,    0, riseChords,  0, &rolling,     &themeRise,        arp16ths, 24, accentCrash | accentEcho},
+    {tunnel + 320,    0, riseChords,  0, &rolling,     &themeRiseAnswer,  arp16ths, 24, accentEcho},
+    {tunnel + 384,    0, riseChords,  0, &rolling,     &themeRise,        arp16ths, 24, accentEcho},
+    {tunnel + 448,    0, riseChords,  0, &rolling,     &themeRiseAnswer,  arp16ths, 24, accentEcho | accentFill},
     // 181 s: the end titles alone
-    {2157, 0, homeChords,  1, &breath,      nullptr,           arp8ths,  28, accentCrash},
-    {2221, 0, homeChords,  1, &silent,      nullptr,           arp8ths,  30, accentNone},
+    {endTitles,       0, homeChords,  1, &breath,      nullptr,           arp8ths,  28, accentCrash},
+    {endTitles + 64,  0, homeChords,  1, &silent,      nullptr,           arp8ths,  30, accentNone},
     // the cycle again, 128 rows on: the two patterns from the restart position
-    {2285, 0, homeChords,  1, &breath,      nullptr,           arp8ths,  28, accentNone},
+    {endTitles + 128, 0, homeChords,  1, &breath,      nullptr,           arp8ths,  28, accentNone},
 };
 // clang-format on
 const int phraseCount = sizeof plan / sizeof plan[0];
@@ -417,7 +438,7 @@ struct Swell {
     int fromMs;
     int toMs;
 };
-const Swell fogSwells[3] = {{148000, 151000}, {160000, 162000}, {170000, 181000}};
+const Swell fogSwells[3] = {{148000, 151000}, {160000, 162000}, {170000, tunnelEndMs}};
 
 // ---- Writing the parts ------------------------------------------------------------------------------------
 
@@ -659,8 +680,8 @@ static void writePhrase(int index)
 // The wind follows the fog: it rises and falls once over each swell, a crash marking the top.
 static void writeSwell(const Swell &swell)
 {
-    int from = (int)lround(swell.fromMs / demoMsPerRow);
-    int to = (int)lround(swell.toMs / demoMsPerRow);
+    int from = rowAtMs(swell.fromMs);
+    int to = rowAtMs(swell.toMs);
     int peak = (from + to) / 2;
     for (int at = from; at <= to + 1; at++) {
         if (at == to + 1) {
