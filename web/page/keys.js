@@ -1,54 +1,45 @@
 // The keys: space for full screen (and a start), Escape to end the demo as on the desktop, any other key
 // to start; during a run the keys of video players (a table of run keys), each key showing the controls.
 // A control that needs a key (a button's Enter and space, the volume slider's arrows) keeps it.
-import { scheduledEndSeconds } from './chapters.js';
-import { runSeconds } from './clock.js';
-import { jumpSeconds, toggleFullScreen } from './controls/controls.js';
-import { stepFrames, togglePause } from './pause.js';
-import { end, moveTo, requestStart } from './run.js';
+import { jumpSeconds, togglePlay } from './controls/controls.js';
 import { showControls } from './controls/timebar.js';
-import { stepVolume, toggleMute } from './controls/volume.js';
+import { enterFullScreen, toggleFullScreen } from './full_screen.js';
+import { player } from './player.js';
 
 // Keys that only move the focus or change another key: they start nothing.
 const focusKeys = new Set(['Tab', 'Shift', 'Control', 'Alt', 'Meta']);
 const sliderKeys = new Set(['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Home', 'End', 'PageUp',
                             'PageDown']);
+const volumeStep = 0.1; // Up and Down
 
-function requestFullScreen() {
-    const page = document.documentElement;
-    if (!document.fullscreenElement && page.requestFullscreen) {
-        page.requestFullscreen().catch(function () {});
-    }
-}
-
-function jumpBy(session, seconds) {
-    moveTo(session, runSeconds(session) + seconds);
+function jumpBy(seconds) {
+    player.currentTime = player.currentTime + seconds;
 }
 
 // A share of the scheduled part, for the digit keys.
-function jumpToShare(session, share) {
-    moveTo(session, share * scheduledEndSeconds(session.wallToDemo));
+function jumpToShare(share) {
+    player.currentTime = share * player.duration;
 }
 
 // The keys a run takes, each with what it does; the browser's own use of the key is kept from it.
 const runKeys = new Map([
-    ['k', togglePause],
-    ['MediaPlayPause', togglePause],
-    ['m', toggleMute],
+    ['k', togglePlay],
+    ['MediaPlayPause', togglePlay],
+    ['m', function () { player.muted = !player.muted; }],
     ['f', toggleFullScreen],
-    ['j', function (session) { jumpBy(session, -jumpSeconds); }],
-    ['l', function (session) { jumpBy(session, jumpSeconds); }],
-    ['ArrowLeft', function (session) { jumpBy(session, -jumpSeconds); }],
-    ['ArrowRight', function (session) { jumpBy(session, jumpSeconds); }],
-    [',', function (session) { stepFrames(session, -1); }],
-    ['.', function (session) { stepFrames(session, 1); }],
-    ['Home', function (session) { moveTo(session, 0); }],
-    ['End', function (session) { jumpToShare(session, 1); }],
-    ['ArrowUp', function (session) { stepVolume(session, 1); }],
-    ['ArrowDown', function (session) { stepVolume(session, -1); }],
+    ['j', function () { jumpBy(-jumpSeconds); }],
+    ['l', function () { jumpBy(jumpSeconds); }],
+    ['ArrowLeft', function () { jumpBy(-jumpSeconds); }],
+    ['ArrowRight', function () { jumpBy(jumpSeconds); }],
+    [',', function () { player.stepFrames(-1); }],
+    ['.', function () { player.stepFrames(1); }],
+    ['Home', function () { player.currentTime = 0; }],
+    ['End', function () { jumpToShare(1); }],
+    ['ArrowUp', function () { player.volume = player.volume + volumeStep; }],
+    ['ArrowDown', function () { player.volume = player.volume - volumeStep; }],
 ]);
 for (let digit = 0; digit <= 9; digit++) {
-    runKeys.set(String(digit), function (session) { jumpToShare(session, digit / 10); });
+    runKeys.set(String(digit), function () { jumpToShare(digit / 10); });
 }
 
 function controlNeeds(event) {
@@ -62,39 +53,39 @@ function controlNeeds(event) {
     return target.matches('button') && (event.key === 'Enter' || event.key === ' ');
 }
 
-function onKey(session, event) {
+function onKey(event) {
     if (controlNeeds(event) || event.ctrlKey || event.altKey || event.metaKey) {
-        showControls(session);
+        showControls();
         return;
     }
     if (event.key === ' ') {
         event.preventDefault();
-        requestFullScreen();
-        if (!session.running) {
-            requestStart(session);
+        enterFullScreen();
+        if (!player.running) {
+            player.play();
         }
         return;
     }
     if (event.key === 'Escape') {
-        end(session);
+        player.stop();
         return;
     }
     if (focusKeys.has(event.key)) {
-        showControls(session);
+        showControls();
         return;
     }
-    if (!session.running) {
-        requestStart(session);
+    if (!player.running) {
+        player.play();
         return;
     }
     const action = runKeys.get(event.key);
     if (action) {
         event.preventDefault();
-        action(session);
+        action();
     }
-    showControls(session);
+    showControls();
 }
 
-export function setUpKeys(session) {
-    window.addEventListener('keydown', function (event) { onKey(session, event); });
+export function setUpKeys() {
+    window.addEventListener('keydown', onKey);
 }

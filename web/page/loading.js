@@ -1,6 +1,6 @@
 // The files the demo needs: fetched with their progress shown, each checked against the site's manifest
 // (its size always, its SHA-256 where the browser can compute it), and a download that stalls said so.
-import { hideMessage, holdMessage, showProgress } from './screen.js';
+import { hideMessage, holdMessage, pageFailed, showProgress } from './screen.js';
 
 export const programFiles = ['glim.js', 'glim.wasm', 'glim.data'];
 export const musicFiles = ['music.mp3', 'music-loop.json'];
@@ -13,33 +13,43 @@ let activeDownloads = 0;
 let lastProgressAt = performance.now();
 let stalled = false;
 const loadedBytes = {};
+let loaded = 0; // bytes of the files the start screen counts
+let total = 0;
 
-function noteProgress(session, name, bytes) {
+export function bytesLoaded() {
+    return loaded;
+}
+
+export function bytesInAll() {
+    return total;
+}
+
+function noteProgress(name, bytes) {
     loadedBytes[name] = bytes;
     lastProgressAt = performance.now();
     if (stalled) {
         stalled = false;
         hideMessage('download');
     }
-    let loaded = 0;
+    let sum = 0;
     for (const file in loadedBytes) {
-        loaded += loadedBytes[file];
+        sum += loadedBytes[file];
     }
-    session.loaded = loaded;
-    showProgress(session);
+    loaded = sum;
+    showProgress();
 }
 
 // A watch on the downloads: twenty seconds without a byte is said, and taken back when bytes come again.
-// It ends once the program and the music are in.
-export function watchForStalls(session) {
+// It ends once nothing is downloading and `done` says that nothing more will be.
+export function watchForStalls(done) {
     const watch = setInterval(function () {
         const waiting = activeDownloads > 0;
-        if (!session.failed && waiting && performance.now() - lastProgressAt > stallMs && !stalled) {
+        if (!pageFailed() && waiting && performance.now() - lastProgressAt > stallMs && !stalled) {
             stalled = true;
             holdMessage('Nothing has arrived for 20 seconds: the connection may be down or very slow. The ' +
                         'page goes on when data comes again; reloading it starts over.', 'download');
         }
-        if (!waiting && session.musicState !== 'loading' && session.canStart) {
+        if (!waiting && done()) {
             clearInterval(watch);
         }
     }, stallCheckMs);
@@ -51,16 +61,16 @@ function hex(buffer) {
 }
 
 // The file as bytes, or an Error whose message says in words what is wrong with it.
-export async function fetchChecked(session, name) {
+export async function fetchChecked(name) {
     activeDownloads++;
     try {
-        return await fetchAndCheck(session, name);
+        return await fetchAndCheck(name);
     } finally {
         activeDownloads--;
     }
 }
 
-async function fetchAndCheck(session, name) {
+async function fetchAndCheck(name) {
     const entry = manifest.files[name];
     if (!entry) {
         throw new Error('The file ' + name + ' is not in the site\'s manifest: the site is incomplete.');
@@ -95,7 +105,7 @@ async function fetchAndCheck(session, name) {
         }
         bytes.set(part.value, got);
         got += part.value.length;
-        noteProgress(session, name, got);
+        noteProgress(name, got);
     }
     if (got !== entry.size) {
         throw new Error('The file ' + name + ' is damaged: it has ' + got + ' of its ' + entry.size +
@@ -113,9 +123,9 @@ async function fetchAndCheck(session, name) {
     return bytes.buffer;
 }
 
-// The manifest, and from it the bytes the start screen counts: the program's, and the music's unless
-// the test interface draws without sound.
-export async function fetchManifest(session) {
+// The manifest, and from it the bytes the start screen counts: the program's, and the music's where it
+// is wanted (the test interface draws without sound).
+export async function fetchManifest(withMusic) {
     let response;
     try {
         response = await fetch('manifest.json', { cache: 'no-cache' });
@@ -131,10 +141,10 @@ export async function fetchManifest(session) {
     } catch (error) {
         throw new Error('The file manifest.json is damaged: it is not the list the page reads.');
     }
-    const wanted = session.address.test ? programFiles : programFiles.concat(musicFiles);
-    session.total = 0;
+    const wanted = withMusic ? programFiles.concat(musicFiles) : programFiles;
+    total = 0;
     for (const name of wanted) {
-        session.total += manifest.files[name] ? manifest.files[name].size : 0;
+        total += manifest.files[name] ? manifest.files[name].size : 0;
     }
-    showProgress(session);
+    showProgress();
 }

@@ -2,10 +2,7 @@
 // keys): the title, the authors and the icon; play, pause, seeks and stop moving the run as the page's
 // own buttons do; the state and the position in the scheduled part kept current. Where the browser has
 // an audio session, it is one of playback, so that a phone's silent switch does not mute the music.
-import { scheduledEndSeconds } from './chapters.js';
-import { runSeconds } from './clock.js';
-import { pause, resume } from './pause.js';
-import { end, moveTo, requestStart } from './run.js';
+import { player } from './player.js';
 
 const seekSeconds = 10; // when the system does not say how far
 
@@ -14,18 +11,18 @@ const artwork = [
     { src: 'icon-256.png', sizes: '256x256', type: 'image/png' },
 ];
 
-function updateState(session) {
+function updateState() {
     const media = navigator.mediaSession;
-    if (!session.running) {
+    if (!player.running) {
         media.playbackState = 'none';
         return;
     }
-    media.playbackState = session.paused ? 'paused' : 'playing';
-    if (media.setPositionState && session.wallToDemo) {
+    media.playbackState = player.paused ? 'paused' : 'playing';
+    if (media.setPositionState && player.wallToDemo) {
         // The end titles stay after the scheduled part: the position stops at its end.
-        const duration = scheduledEndSeconds(session.wallToDemo);
+        const duration = player.duration;
         media.setPositionState({ duration: duration, playbackRate: 1,
-                                 position: Math.min(duration, runSeconds(session)) });
+                                 position: Math.min(duration, player.currentTime) });
     }
 }
 
@@ -38,7 +35,7 @@ function handle(action, handler) {
     }
 }
 
-export function setUpMediaSession(session) {
+export function setUpMediaSession() {
     if (navigator.audioSession) {
         navigator.audioSession.type = 'playback';
     }
@@ -49,19 +46,13 @@ export function setUpMediaSession(session) {
         navigator.mediaSession.metadata = new MediaMetadata({ title: 'Glim sor buvet', artist: 'Tobin & Selk',
                                                               artwork: artwork });
     }
-    handle('play', function () {
-        if (session.running) {
-            resume(session);
-        } else {
-            requestStart(session);
-        }
-    });
-    handle('pause', function () { pause(session); });
-    handle('stop', function () { end(session); });
+    handle('play', function () { player.play(); });
+    handle('pause', function () { player.pause(); });
+    handle('stop', function () { player.stop(); });
     // A seek between runs has nothing to move.
     const seek = function (to) {
-        if (session.running) {
-            moveTo(session, to(runSeconds(session)));
+        if (player.running) {
+            player.currentTime = to(player.currentTime);
         }
     };
     handle('seekbackward', function (details) {
@@ -71,7 +62,7 @@ export function setUpMediaSession(session) {
         seek(function (now) { return now + (details.seekOffset || seekSeconds); });
     });
     handle('seekto', function (details) { seek(function () { return details.seekTime; }); });
-    for (const what of ['start', 'move', 'pause', 'resume', 'end']) {
-        session.events.addEventListener(what, function () { updateState(session); });
+    for (const what of ['play', 'pause', 'seeked', 'ended', 'error']) {
+        player.addEventListener(what, updateState);
     }
 }

@@ -1,6 +1,8 @@
 // The music: downloaded and decoded ahead, played from the sample that matches the picture, looped as the
-// desktop's mixer wraps, and joined to a run that started without it whenever it arrives.
-import { elapsedMs, heardAudioTime } from './clock.js';
+// desktop's mixer wraps, and joined to a run that started without it whenever it arrives. The run's
+// state is the player's: what is asked here of a run comes as functions from it.
+import { clockFloor, clockKind, elapsedMs, heardAudioTime, pageSeconds, runOnAudio,
+         runOnPage } from './clock.js';
 import { fetchChecked, musicFiles } from './loading.js';
 import { hideMessage, showProgress } from './screen.js';
 
@@ -10,8 +12,53 @@ const resumeWaitMs = 1000;
 const outputWaitMs = 1500; // an output whose time has not moved by then has not started
 const outputPollMs = 250;
 
-// The music ready to play ({ context, buffer, loop }), or what went wrong in words ({ problem }).
-export async function loadMusic(session) {
+let audio = null; // { context, buffer, loop, output } once loaded, or what went wrong: { problem }
+let source = null; // the buffer's source while the music plays
+let state = 'loading'; // 'loading' (downloading or decoding), 'ready' or 'failed'
+let decoding = false;
+let joinStepMs = null; // how far the clock moved when the music joined a run late
+let level = 1; // the output's gain: the volume, or 0 when muted
+
+export function musicAudio() {
+    return audio;
+}
+
+export function musicSource() {
+    return source;
+}
+
+export function musicState() {
+    return state;
+}
+
+export function musicDecoding() {
+    return decoding;
+}
+
+export function musicJoinStepMs() {
+    return joinStepMs;
+}
+
+// The output asked to open inside the viewer's gesture, where the browser asks for one.
+export function resumeInGesture() {
+    if (audio && audio.context) {
+        audio.context.resume().catch(function () {});
+    }
+}
+
+// The music ready to play ({ context, buffer, loop, output }), or what went wrong in words ({ problem }),
+// once the site's list of files (`listed`) has come; `outputRuns` is called whenever the output opens.
+export function loadMusic(listed, outputRuns) {
+    return listed.then(function () { return decodedMusic(outputRuns); },
+                       function () { return { problem: null }; })
+        .then(function (result) {
+            audio = result;
+            state = result.buffer ? 'ready' : 'failed';
+            return result;
+        });
+}
+
+async function decodedMusic(outputRuns) {
     let context;
     try {
         context = new AudioContext({ sampleRate: musicRate });
@@ -23,13 +70,11 @@ export async function loadMusic(session) {
         }
     }
     try {
-        const [file, loopFile] = await Promise.all(musicFiles.map(function (name) {
-            return fetchChecked(session, name);
-        }));
+        const [file, loopFile] = await Promise.all(musicFiles.map(fetchChecked));
         const loop = JSON.parse(new TextDecoder().decode(loopFile));
         let buffer;
-        session.musicDecoding = true;
-        showProgress(session);
+        decoding = true;
+        showProgress();
         try {
             buffer = await context.decodeAudioData(file);
         } catch (error) {
@@ -37,22 +82,30 @@ export async function loadMusic(session) {
             return { problem: 'The music (music.mp3) cannot be decoded by this browser: the demo plays ' +
                               'silent.' };
         } finally {
-            session.musicDecoding = false;
+            decoding = false;
         }
-        // The sound's level, set by the volume and mute controls.
+        // The sound's level, set by the volume and mute.
         const output = context.createGain();
-        output.gain.value = session.muted ? 0 : session.volume;
+        output.gain.value = level;
         output.connect(context.destination);
         // An output that opens after the start's wait: the music joins the run once it runs.
         context.addEventListener('statechange', function () {
             if (context.state === 'running') {
-                joinMusic(session);
+                outputRuns();
             }
         });
         return { context: context, buffer: buffer, loop: loop, output: output };
     } catch (error) {
         context.close();
         return { problem: error.message + ' The demo plays silent.' };
+    }
+}
+
+// The output's gain from 0 to 1, as an amplitude.
+export function setMusicLevel(gain) {
+    level = gain;
+    if (audio && audio.output) {
+        audio.output.gain.setValueAtTime(level, audio.context.currentTime);
     }
 }
 
@@ -71,49 +124,50 @@ function exactSeconds(frames, rate) {
 }
 
 // The music's second pass repeats for ever from the frame where the mixer's output settles into it.
-export function setLoop(source, loop) {
-    source.loop = true;
-    source.loopStart = exactSeconds(loop.loopStart, loop.rate);
-    source.loopEnd = exactSeconds(loop.loopEnd, loop.rate);
+export function setLoop(node, loop) {
+    node.loop = true;
+    node.loopStart = exactSeconds(loop.loopStart, loop.rate);
+    node.loopEnd = exactSeconds(loop.loopEnd, loop.rate);
 }
 
 // Where in the buffer the music is after the given seconds of playing, looping as it plays.
-function bufferOffset(session, seconds) {
-    const loop = session.audio.loop;
+function bufferOffset(seconds) {
+    const loop = audio.loop;
     const start = loop.loopStart / loop.rate, end = loop.loopEnd / loop.rate;
     return seconds < end ? seconds : start + (seconds - start) % (end - start);
 }
 
-export function stopMusic(session) {
-    if (session.source) {
-        session.source.stop();
-        session.source.disconnect();
-        session.source = null;
+export function stopMusic() {
+    if (source) {
+        source.stop();
+        source.disconnect();
+        source = null;
     }
 }
 
-// Plays the music so that the sample heard at context time `heard` is the one at `seconds` of the run.
-export function playMusic(session, heard, seconds) {
-    const audio = session.audio;
-    stopMusic(session);
-    const source = audio.context.createBufferSource();
-    source.buffer = audio.buffer;
-    setLoop(source, audio.loop);
-    source.connect(audio.output);
+// Plays the music so that the sample heard at context time `heard` is the one at `seconds` of the run,
+// and the run's clock becomes the music's.
+function playMusic(heard, seconds) {
+    stopMusic();
+    const node = audio.context.createBufferSource();
+    node.buffer = audio.buffer;
+    setLoop(node, audio.loop);
+    node.connect(audio.output);
     const when = audio.context.currentTime + startLeadSeconds;
-    session.startTime = heard - seconds;
-    source.start(when, bufferOffset(session, when - session.startTime));
-    session.source = source;
+    const startTime = heard - seconds;
+    node.start(when, bufferOffset(when - startTime));
+    source = node;
+    runOnAudio(audio.context, startTime);
 }
 
 // The music from `seconds` of the run, its first sample a moment ahead; until it is heard the picture
 // waits there.
-export function playMusicFrom(session, seconds) {
-    playMusic(session, session.audio.context.currentTime + startLeadSeconds, seconds);
+export function playMusicFrom(seconds) {
+    playMusic(audio.context.currentTime + startLeadSeconds, seconds);
 }
 
-export async function resumeAudio(session) {
-    const audio = session.audio;
+// The output running, or false where it cannot be had.
+export async function resumeAudio() {
     if (!audio || !audio.context) {
         return false;
     }
@@ -128,48 +182,49 @@ export async function resumeAudio(session) {
     return audio.context.state === 'running';
 }
 
+export function suspendAudio() {
+    if (audio && audio.context) {
+        audio.context.suspend();
+    }
+}
+
 // The music arrives while the picture runs on the page's clock: it joins at the sample that matches the
-// picture, and the clock moves to it from the same time, so the picture does not jump.
-export async function joinMusic(session) {
-    if (!session.running || session.paused || session.clock !== 'page' || !session.audio ||
-        !session.audio.buffer) {
+// picture, and the clock moves to it from the same time, so the picture does not jump. `playing` says
+// whether a run still plays.
+export async function joinMusic(playing) {
+    if (!playing() || clockKind() !== 'page' || !audio || !audio.buffer) {
         return;
     }
-    if (!await resumeAudio(session) || !session.running || session.paused || session.clock !== 'page') {
+    if (!await resumeAudio() || !playing() || clockKind() !== 'page') {
         return;
     }
-    const before = elapsedMs(session);
-    playMusic(session, heardAudioTime(session), (performance.now() - session.pageStart) / 1000);
-    session.clock = 'audio';
-    session.joinStepMs = elapsedMs(session) - before;
+    const before = elapsedMs();
+    playMusic(heardAudioTime(audio.context), pageSeconds());
+    joinStepMs = elapsedMs() - before;
     hideMessage('music');
     console.info('The music joined at ' + (before / 1000).toFixed(2) + ' s; the clock moved by ' +
-                 session.joinStepMs.toFixed(1) + ' ms');
+                 joinStepMs.toFixed(1) + ' ms');
 }
 
 // An output may say it runs and yet play nothing for a while (Firefox's, as it opens, now and then for
 // good): when its time has not moved a moment after the start, the picture runs on the page's clock from
-// where it is, and the music joins once the output's time moves.
-export function watchOutput(session) {
-    const context = session.audio.context;
-    const run = session.runCount;
-    const thisRun = function () {
-        return session.running && session.runCount === run;
-    };
+// where it is, and the music joins once the output's time moves. `thisRun` says whether the run that
+// started is still on, `playing` whether it plays.
+export function watchOutput(thisRun, playing) {
+    const context = audio.context;
     setTimeout(function () {
-        if (!thisRun() || session.clock !== 'audio' || context.currentTime > 0) {
+        if (!thisRun() || clockKind() !== 'audio' || context.currentTime > 0) {
             return;
         }
-        stopMusic(session);
-        session.pageStart = performance.now() - session.floorSeconds * 1000;
-        session.clock = 'page';
+        stopMusic();
+        runOnPage(clockFloor());
         console.info('The sound output has not started: the demo runs on the page\'s clock until it does');
         const poll = setInterval(function () {
-            if (!thisRun() || session.clock !== 'page') {
+            if (!thisRun() || clockKind() !== 'page') {
                 clearInterval(poll);
             } else if (context.currentTime > 0) {
                 clearInterval(poll);
-                joinMusic(session);
+                joinMusic(playing);
             }
         }, outputPollMs);
     }, outputWaitMs);

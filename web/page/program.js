@@ -1,7 +1,7 @@
 // The demo's program: its script run from the checked bytes, a fresh instance for every run on the
 // page's one WebGL 2 context, and the picture's box (4:3 in any window, the drawing buffer at the
-// device's pixels; the test interface's buffer the size its address gives).
-import { elapsedMs } from './clock.js';
+// device's pixels; the test interface's buffer the size its address gives). What a run asks of the
+// program (its time, whether it holds its frame, reduced flashing) comes from whoever makes it.
 import { followReduceFlashing } from './flash.js';
 import { fetchChecked, programFiles } from './loading.js';
 import { fail } from './screen.js';
@@ -11,21 +11,47 @@ const aspect = 4 / 3;
 
 const program = { wasm: null, data: null };
 
+let address = null; // the page's address: its test values size the buffer
+let context = null; // the page's one WebGL 2 context
+let module = null; // the program of the present run, or the one waiting for the next
+let wallToDemo = null; // the program's factor from the time heard to demo time
+let lastFrameMs = -1; // the demo time of the last frame drawn, -1 before a run's first
+let run = null; // what the present program asks: { elapsedMs, holds, aborted, reduceFlashing }
+
+// What the picture's flash limiter follows: the present program and the run's reduced flashing; the
+// limiter keeps its own objects here.
+const limited = {
+    flashLimiter: null,
+    get module() { return module; },
+    get reduceFlashing() { return run.reduceFlashing(); },
+};
+
+export function programModule() {
+    return module;
+}
+
+export function programWallToDemo() {
+    return wallToDemo;
+}
+
+export function lastFrameDrawnMs() {
+    return lastFrameMs;
+}
+
 // One WebGL 2 context for the page's life. The cube tree glows by the frame's alpha, so it has one; a
 // frame held by the test interface must outlive the compositor's use of it, or the page may go blank.
-export function makeContext(session) {
-    session.context = canvas.getContext('webgl2', { alpha: true, depth: true, stencil: false,
-                                                    antialias: false,
-                                                    preserveDrawingBuffer: session.address.test });
-    return session.context;
+export function makeContext(pageAddress) {
+    address = pageAddress;
+    context = canvas.getContext('webgl2', { alpha: true, depth: true, stencil: false, antialias: false,
+                                            preserveDrawingBuffer: address.test });
+    return context;
 }
 
-export function drawingBufferSize(session) {
-    return { width: session.context.drawingBufferWidth, height: session.context.drawingBufferHeight };
+export function drawingBufferSize() {
+    return { width: context.drawingBufferWidth, height: context.drawingBufferHeight };
 }
 
-export function sizeCanvas(session) {
-    const address = session.address;
+export function sizeCanvas() {
     let width, height, bufferWidth, bufferHeight;
     if (address.test) {
         // One buffer pixel to a CSS pixel, at the size the test address gives.
@@ -46,8 +72,8 @@ export function sizeCanvas(session) {
         canvas.width = bufferWidth;
         canvas.height = bufferHeight;
     }
-    if (session.module) {
-        session.module._glimReshape(bufferWidth, bufferHeight);
+    if (module) {
+        module._glimReshape(bufferWidth, bufferHeight);
     }
 }
 
@@ -64,9 +90,9 @@ function runScript(bytes) {
     });
 }
 
-export async function loadProgramFiles(session) {
+export async function loadProgramFiles() {
     const [script, wasm, data] = await Promise.all(programFiles.map(function (name) {
-        return fetchChecked(session, name);
+        return fetchChecked(name);
     }));
     program.wasm = wasm;
     program.data = data;
@@ -82,44 +108,46 @@ function firstLine(error) {
 
 // The program stopped on an error of its own, at its start or in a run: said on the start screen, and
 // the run, if one is on, told to stop its music.
-function programAborted(session, what) {
+function programAborted(what) {
     console.error('The program aborted: ' + firstLine(what));
-    fail(session, 'The demo\'s program stopped on an error of its own, so the demo cannot go on. Reloading ' +
-                  'the page starts it again.');
-    session.events.dispatchEvent(new Event('abort'));
+    fail('The demo\'s program stopped on an error of its own, so the demo cannot go on. Reloading the ' +
+         'page starts it again.');
+    run.aborted();
 }
 
 // A fresh program for every run, on the page's one context: the demo's state starts where it starts on
-// the desktop, in a new process, and the program before it deletes its WebGL objects first.
-export function makeProgram(session) {
-    if (session.module) {
-        session.module._glimRelease();
-        session.module = null;
+// the desktop, in a new process, and the program before it deletes its WebGL objects first. `asks` is
+// what the run gives the program: { elapsedMs, holds, aborted, reduceFlashing }, each a function.
+export function makeProgram(asks) {
+    run = asks;
+    if (module) {
+        module._glimRelease();
+        module = null;
     }
     return new Promise(function (resolve, reject) {
         const settings = {
-            glimContext: session.context,
+            glimContext: context,
             wasmBinary: program.wasm,
             // The data files were downloaded and checked with the rest; each instance gets its own copy.
             getPreloadedPackage: function () { return program.data.slice(0); },
             print: function (text) { console.log(text); },
             printErr: function (text) { console.error(text); },
-            onAbort: function (what) { programAborted(session, what); },
-            glimElapsedMs: function () { return elapsedMs(session); },
-            glimHolds: function () { return session.paused; },
-            glimFrameDrawn: function (ms) { session.lastFrameMs = ms; },
+            onAbort: programAborted,
+            glimElapsedMs: function () { return run.elapsedMs(); },
+            glimHolds: function () { return run.holds(); },
+            glimFrameDrawn: function (ms) { lastFrameMs = ms; },
             glimReady: function () { resolve(); },
         };
-        window.createGlim(settings).then(function (module) {
-            session.module = module;
+        window.createGlim(settings).then(function (made) {
+            module = made;
             // Demo time runs slower than the time heard, by the program's own factor.
-            session.wallToDemo = module._glimWallToDemo();
+            wallToDemo = module._glimWallToDemo();
         }, function (error) {
             reject(new Error('The program could not start in this browser (' + firstLine(error) + ').'));
         });
     }).then(function () {
-        session.lastFrameMs = -1;
-        sizeCanvas(session);
-        followReduceFlashing(session);
+        lastFrameMs = -1;
+        sizeCanvas();
+        followReduceFlashing(limited);
     });
 }

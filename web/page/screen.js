@@ -19,6 +19,9 @@ const againWords = touchOnly ? 'Tap to start it again.' : 'Click or press a key 
 // in the order said: the music joining takes back its own word, not the address's.
 const messageParts = new Map();
 
+let failed = false;
+let loadingState = null; // where the start screen reads the loading: a function, set once by the page
+
 export function say(text) {
     noticeText.textContent = text;
 }
@@ -33,19 +36,22 @@ export function showProgressBar(shown) {
 
 // A problem that ends the page's hopes: said on the start screen, which stays. The first one is the
 // cause; what fails after it only follows from it. Nothing can start, so no key is offered.
-export function fail(session, text) {
-    if (session.failed) {
+export function fail(text) {
+    if (failed) {
         console.error(text);
         return;
     }
-    session.failed = true;
-    session.canStart = false;
+    failed = true;
     progress.hidden = true;
     hints.hidden = true;
     say(text);
     notice.hidden = false;
     notice.style.cursor = 'default';
     console.error(text);
+}
+
+export function pageFailed() {
+    return failed;
 }
 
 // The start screen after a run: another can start, from the beginning or from an address's moment.
@@ -88,21 +94,28 @@ function megabytes(bytes) {
     return (bytes / 1e6).toFixed(1);
 }
 
+// Where the start screen reads the loading's state: a function returning { loaded, total, canStart,
+// startWanted, running, ended, musicDecoding, musicState }, each from the module that owns it.
+export function readLoadingFrom(state) {
+    loadingState = state;
+}
+
 // The start screen while files arrive: how much has come, and whether a run can start yet.
-export function showProgress(session) {
-    if (session.failed || session.total === 0) {
+export function showProgress() {
+    const state = loadingState && loadingState();
+    if (failed || !state || state.total === 0) {
         return;
     }
-    progressFill.style.width = Math.min(100, 100 * session.loaded / session.total).toFixed(1) + '%';
-    const amount = megabytes(session.loaded) + ' of ' + megabytes(session.total) + ' MB';
-    if (!session.canStart) {
+    progressFill.style.width = Math.min(100, 100 * state.loaded / state.total).toFixed(1) + '%';
+    const amount = megabytes(state.loaded) + ' of ' + megabytes(state.total) + ' MB';
+    if (!state.canStart) {
         say('Loading: ' + amount + '.' +
-            (session.startWanted ? ' The demo starts as soon as the program has loaded.' : ''));
-    } else if (!session.running && !session.ended) {
+            (state.startWanted ? ' The demo starts as soon as the program has loaded.' : ''));
+    } else if (!state.running && !state.ended) {
         let music = '';
-        if (session.musicDecoding) {
+        if (state.musicDecoding) {
             music = ' The page is decoding the music; it joins in step as soon as it is ready.';
-        } else if (session.musicState === 'loading') {
+        } else if (state.musicState === 'loading') {
             music = ' The music is still loading (' + amount + ' in all); it joins in step when it arrives.';
         }
         say(startWords + music);

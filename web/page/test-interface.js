@@ -3,30 +3,41 @@
 // the last one held; then window.glimFrameDone is set. window.glimDrawUntil(seconds, jump) draws on to
 // another second the same way. The tests and anyone checking a frame use these.
 import { sizeNotGiven } from './address.js';
+import { countFrames, elapsedMs } from './clock.js';
 import { fetchManifest } from './loading.js';
-import { drawingBufferSize, loadProgramFiles, makeProgram } from './program.js';
-import { fail, showNotice } from './screen.js';
+import { drawingBufferSize, loadProgramFiles, makeProgram, programModule } from './program.js';
+import { fail, pageFailed, showNotice } from './screen.js';
 
 const sliceMs = 50; // frames are drawn for this long before the page gets its turn again
 
-export function runTestInterface(session) {
-    const fps = session.address.fps;
+// What the program asks of a run: no run plays here, each frame is drawn by its number.
+function programAsks(address) {
+    return {
+        elapsedMs: elapsedMs,
+        holds: function () { return false; },
+        aborted: function () {},
+        reduceFlashing: function () { return address.reduceFlashing; },
+    };
+}
+
+export function runTestInterface(address) {
+    const fps = address.fps;
     let nextFrame = 0;
     const drawUntil = function (seconds, jump) {
         const last = Math.floor(seconds * fps + 1e-9);
         window.glimFrameDone = false;
         if (jump) {
-            session.module._glimJump(last, fps);
+            programModule()._glimJump(last, fps);
             nextFrame = last;
         }
         return new Promise(function (resolve) {
             const slice = function () {
                 const sliceEnd = performance.now() + sliceMs;
-                while (nextFrame <= last && performance.now() < sliceEnd && !session.failed) {
-                    session.module._glimDrawFrames(nextFrame, nextFrame, fps);
+                while (nextFrame <= last && performance.now() < sliceEnd && !pageFailed()) {
+                    programModule()._glimDrawFrames(nextFrame, nextFrame, fps);
                     nextFrame++;
                 }
-                if (session.failed) {
+                if (pageFailed()) {
                     return;
                 }
                 if (nextFrame <= last) {
@@ -45,15 +56,15 @@ export function runTestInterface(session) {
         });
     };
     showNotice(false);
-    session.clock = 'frames';
-    const given = sizeNotGiven(session.address, drawingBufferSize(session));
+    countFrames();
+    const given = sizeNotGiven(address, drawingBufferSize());
     if (given) {
-        fail(session, given);
+        fail(given);
         return;
     }
     window.glimDrawUntil = drawUntil;
-    fetchManifest(session).then(function () { return loadProgramFiles(session); })
-        .then(function () { return makeProgram(session); })
-        .then(function () { return drawUntil(session.address.at, session.address.jump); })
-        .catch(function (error) { fail(session, error.message); });
+    fetchManifest(false).then(loadProgramFiles)
+        .then(function () { return makeProgram(programAsks(address)); })
+        .then(function () { return drawUntil(address.at, address.jump); })
+        .catch(function (error) { fail(error.message); });
 }

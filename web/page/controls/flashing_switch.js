@@ -1,6 +1,7 @@
 // The "Reduce flashing" switch, on the start screen and in the controls: on from the start where the
-// viewer's system asks for reduced motion, remembered for the next visit, and read from
-// session.reduceFlashing by the picture's limiter every frame, so that a change takes effect at once.
+// viewer's system asks for reduced motion, remembered for the next visit. The player holds the mode,
+// which the picture's limiter reads every frame, so that a change takes effect at once.
+import { player } from '../player.js';
 
 const storageKey = 'glim.reduceFlashing';
 const switches = document.querySelectorAll('button.flashing');
@@ -19,30 +20,29 @@ function preferred() {
     return matchMedia('(prefers-reduced-motion: reduce)').matches;
 }
 
-function showSwitches(session) {
+function showSwitches() {
     for (const button of switches) {
-        button.setAttribute('aria-checked', String(session.reduceFlashing));
+        button.setAttribute('aria-checked', String(player.reduceFlashing));
     }
 }
 
-export function setReduceFlashing(session, on) {
-    session.reduceFlashing = on;
+function remember(on) {
     try {
         localStorage.setItem(storageKey, on ? 'on' : 'off');
     } catch (error) {
         // Not remembered, but on for this visit.
     }
-    showSwitches(session);
 }
 
-export function setUpFlashingSwitch(session) {
-    session.reduceFlashing = session.reduceFlashing || preferred();
-    showSwitches(session);
+export function setUpFlashingSwitch() {
+    player.addEventListener('flashingchange', showSwitches);
+    player.reduceFlashing = player.reduceFlashing || preferred();
     for (const button of switches) {
         button.addEventListener('click', function (event) {
             // On the start screen a click elsewhere starts the demo; this one only sets the switch.
             event.stopPropagation();
-            setReduceFlashing(session, !session.reduceFlashing);
+            player.reduceFlashing = !player.reduceFlashing;
+            remember(player.reduceFlashing);
         });
     }
 }

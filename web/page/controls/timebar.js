@@ -2,11 +2,11 @@
 // player's buttons beside them (index.html's #bar), shown when a run starts and while the viewer moves the
 // mouse, taps or presses a key, hidden after a while without input unless the run is paused. A press on
 // the track jumps there and a drag scrubs, the frame shown as it goes; the track takes a press only
-// while it was shown before the press, so that the tap that shows the controls never seeks.
+// while it was shown before the press, so that the tap that shows the controls never seeks. The time and
+// the state drawn are the player's, redrawn on its events.
 import { chapterSeconds, chapters } from '../chapters.js';
-import { runSeconds } from '../clock.js';
-import { pause, resume } from '../pause.js';
-import { moveTo } from '../run.js';
+import { clockText } from '../clock.js';
+import { player } from '../player.js';
 
 const bar = document.getElementById('bar');
 const track = document.getElementById('track');
@@ -16,34 +16,28 @@ const barTime = document.getElementById('bar-time');
 
 const barSeconds = 190; // the time bar's length: past the last scene, into the end titles
 const hideMs = 2500; // the controls go after this long without input while the run plays
-const updateMs = 250;
 
 let hideTimer = 0;
 let chaptersBuilt = false;
 let shownAtPress = false; // whether the controls were shown when the present press began
 let scrub = null; // a drag on the track: { pointer, resumeAfter }
 
-function chapterAt(session, seconds) {
+function chapterAt(seconds) {
     let current = chapters[0];
     for (const chapter of chapters) {
-        if (chapterSeconds(chapter, session.wallToDemo) <= seconds) {
+        if (chapterSeconds(chapter, player.wallToDemo) <= seconds) {
             current = chapter;
         }
     }
     return current;
 }
 
-function clockText(seconds) {
-    const whole = Math.floor(seconds);
-    return Math.floor(whole / 60) + ':' + String(whole % 60).padStart(2, '0');
-}
-
 // The track's pieces, one a scene, placed by the program's factor from the time heard to demo time.
-function buildChapters(session) {
+function buildChapters() {
     chaptersBuilt = true;
     for (let i = 0; i < chapters.length; i++) {
-        const from = chapterSeconds(chapters[i], session.wallToDemo);
-        const to = i + 1 < chapters.length ? chapterSeconds(chapters[i + 1], session.wallToDemo) : barSeconds;
+        const from = chapterSeconds(chapters[i], player.wallToDemo);
+        const to = i + 1 < chapters.length ? chapterSeconds(chapters[i + 1], player.wallToDemo) : barSeconds;
         const piece = document.createElement('div');
         piece.className = 'chapter';
         piece.title = chapters[i].name + ' (' + clockText(from) + ')';
@@ -53,13 +47,13 @@ function buildChapters(session) {
     }
 }
 
-function updateBar(session) {
-    if (!session.running) {
+function updateBar() {
+    if (!player.running) {
         return;
     }
-    const seconds = runSeconds(session);
+    const seconds = player.currentTime;
     played.style.width = Math.min(100, 100 * seconds / barSeconds) + '%';
-    barChapter.textContent = chapterAt(session, seconds).name;
+    barChapter.textContent = chapterAt(seconds).name;
     barTime.textContent = clockText(seconds) + ' / ' + clockText(barSeconds);
     track.setAttribute('aria-valuenow', String(Math.floor(seconds)));
     track.setAttribute('aria-valuetext', clockText(seconds) + ', ' + barChapter.textContent);
@@ -75,15 +69,15 @@ export function pressWhileShown() {
 }
 
 // Input from the viewer during a run: the controls show, and go again after a while without it.
-export function showControls(session) {
-    if (!session.running) {
+export function showControls() {
+    if (!player.running) {
         return;
     }
     bar.hidden = false;
     document.body.classList.add('pointer');
-    updateBar(session);
+    updateBar();
     clearTimeout(hideTimer);
-    if (!session.paused) {
+    if (!player.paused) {
         hideTimer = setTimeout(hideControls, hideMs);
     }
 }
@@ -105,63 +99,63 @@ function trackSeconds(event) {
 
 // A press on the track jumps; held, the run pauses while the pointer drags, each frame drawn as it
 // passes, and goes on where the drag ends.
-function onTrackDown(session, event) {
-    if (!session.running || !shownAtPress || (event.pointerType === 'mouse' && event.button !== 0)) {
+function onTrackDown(event) {
+    if (!player.running || !shownAtPress || (event.pointerType === 'mouse' && event.button !== 0)) {
         return;
     }
     event.preventDefault();
     track.setPointerCapture(event.pointerId);
-    scrub = { pointer: event.pointerId, resumeAfter: !session.paused };
-    pause(session);
-    moveTo(session, trackSeconds(event));
-    showControls(session);
+    scrub = { pointer: event.pointerId, resumeAfter: !player.paused };
+    player.pause();
+    player.currentTime = trackSeconds(event);
+    showControls();
 }
 
-function onTrackMove(session, event) {
+function onTrackMove(event) {
     if (scrub && event.pointerId === scrub.pointer) {
-        moveTo(session, trackSeconds(event));
-        showControls(session);
+        player.currentTime = trackSeconds(event);
+        showControls();
     }
 }
 
-function onTrackUp(session, event) {
+function onTrackUp(event) {
     if (!scrub || event.pointerId !== scrub.pointer) {
         return;
     }
     const resumeAfter = scrub.resumeAfter;
     scrub = null;
     if (resumeAfter) {
-        resume(session);
+        player.play();
     }
-    showControls(session);
+    showControls();
 }
 
-export function setUpControls(session) {
-    session.events.addEventListener('start', function () {
+export function setUpTimeBar() {
+    // The chapters are placed once, by the factor of the first run's program, which every program shares.
+    player.addEventListener('play', function () {
         if (!chaptersBuilt) {
-            buildChapters(session);
+            buildChapters();
+        }
+        showControls();
+    });
+    player.addEventListener('pause', showControls);
+    player.addEventListener('timeupdate', function () {
+        if (!bar.hidden) {
+            updateBar();
         }
     });
-    session.events.addEventListener('start', function () { showControls(session); });
-    session.events.addEventListener('move', function () { updateBar(session); });
-    session.events.addEventListener('pause', function () { showControls(session); });
-    session.events.addEventListener('resume', function () { showControls(session); });
-    session.events.addEventListener('end', hideControls);
+    player.addEventListener('ended', hideControls);
+    player.addEventListener('error', hideControls);
     // A tap makes a mouse move of its own: only a real mouse shows the controls by moving.
     window.addEventListener('pointermove', function (event) {
         if (event.pointerType === 'mouse') {
-            showControls(session);
+            showControls();
         }
     });
     // Before anything else sees the press.
     window.addEventListener('pointerdown', function () { shownAtPress = !bar.hidden; }, true);
-    track.addEventListener('pointerdown', function (event) { onTrackDown(session, event); });
-    track.addEventListener('pointermove', function (event) { onTrackMove(session, event); });
-    track.addEventListener('pointerup', function (event) { onTrackUp(session, event); });
-    track.addEventListener('pointercancel', function (event) { onTrackUp(session, event); });
-    setInterval(function () {
-        if (!bar.hidden) {
-            updateBar(session);
-        }
-    }, updateMs);
+    track.addEventListener('pointerdown', onTrackDown);
+    track.addEventListener('pointermove', onTrackMove);
+    track.addEventListener('pointerup', onTrackUp);
+    track.addEventListener('pointercancel', onTrackUp);
 }
