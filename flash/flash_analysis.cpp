@@ -1,5 +1,6 @@
 // The flash analyser. Windows: each window's mean luminance goes through the swing tracker, and a second
-// is over the threshold when some window made more swings than allowed within one second ending in it.
+// is over the threshold when some window made more swings than allowed within one second ending in it;
+// the runs of the stricter reading are counted beside them in the same way.
 // Pixels: each pixel's own luminance goes through the tracker too; a pixel's swing whose new value was
 // already beside it in the last frame is an edge moving over it, not a flash, and the two are counted
 // apart, per whole second.
@@ -19,7 +20,8 @@ static double framesPerSecond, firstSecond;
 static long frameIndex;
 static long secondFrames;
 static SwingTracker windowSwings[windowCount];
-static std::vector<long> windowSwingFrames[windowCount];
+static RunTracker windowRuns[windowCount];
+static std::vector<long> windowSwingFrames[windowCount], windowRunFrames[windowCount];
 static std::vector<SwingTracker> pixelSwings;
 static std::vector<float> lastLuminance, luminance;
 static std::vector<uint8_t> flashCounts, edgeCounts; // per pixel, within the current second
@@ -40,8 +42,10 @@ void startFlashAnalysis(int width, int height, double fps, double startSeconds)
     luminance.assign(pixels, 0);
     flashCounts.assign(pixels, 0);
     edgeCounts.assign(pixels, 0);
-    for (auto &frames : windowSwingFrames)
-        frames.clear();
+    for (int w = 0; w < windowCount; w++) {
+        windowSwingFrames[w].clear();
+        windowRunFrames[w].clear();
+    }
     overSeconds.clear();
     currentSecond = (int)floor(startSeconds + 1e-9);
 }
@@ -92,6 +96,14 @@ static void countPixels()
         }
 }
 
+// The counts of the last second, the older ones dropped.
+static int countWithinSecond(std::vector<long> &frames)
+{
+    while (!frames.empty() && frames.front() <= frameIndex - secondFrames)
+        frames.erase(frames.begin());
+    return (int)frames.size();
+}
+
 void analyseFrame(const unsigned char *rgb)
 {
     int second = (int)floor(firstSecond + frameIndex / framesPerSecond + 1e-9);
@@ -106,21 +118,32 @@ void analyseFrame(const unsigned char *rgb)
     measureBlocks(rgb, frameWidth, frameHeight, blocks);
     measureWindows(blocks, frameWidth, frameHeight, windows);
     for (int w = 0; w < windowCount; w++) {
-        std::vector<long> &frames = windowSwingFrames[w];
-        if (frameIndex == 0)
+        std::vector<long> &swingFrames = windowSwingFrames[w], &runFrames = windowRunFrames[w];
+        if (frameIndex == 0) {
             windowSwings[w] = startSwings(windows[w]);
-        else if (stepSwings(windowSwings[w], windows[w], swingSize, darkerSideBelow))
-            frames.push_back(frameIndex);
-        while (!frames.empty() && frames.front() <= frameIndex - secondFrames)
-            frames.erase(frames.begin());
-        int swings = (int)frames.size();
-        if (swings <= allowedSwings)
+            windowRuns[w] = startRuns(windows[w]);
+        } else {
+            if (stepSwings(windowSwings[w], windows[w], swingSize, darkerSideBelow))
+                swingFrames.push_back(frameIndex);
+            if (stepRuns(windowRuns[w], windows[w], swingSize, darkerSideBelow))
+                runFrames.push_back(frameIndex);
+        }
+        int swings = countWithinSecond(swingFrames), runs = countWithinSecond(runFrames);
+        if (swings <= allowedSwings && runs <= allowedSwings)
             continue;
         if (overSeconds.empty() || overSeconds.back().second != second)
-            overSeconds.push_back(FlashSecond{second, 0, 0, 0, 0, 0});
+            overSeconds.push_back(FlashSecond{second, 0, 0, 0, 0, 0, 0, 0, 0});
         FlashSecond &over = overSeconds.back();
-        if (swings > over.swings)
-            over = FlashSecond{second, swings, w % windowsAcross, w / windowsAcross, 0, 0};
+        if (swings > over.swings) {
+            over.swings = swings;
+            over.windowX = w % windowsAcross;
+            over.windowY = w / windowsAcross;
+        }
+        if (runs > over.runs) {
+            over.runs = runs;
+            over.runWindowX = w % windowsAcross;
+            over.runWindowY = w / windowsAcross;
+        }
     }
     lastLuminance.swap(luminance);
     frameIndex++;

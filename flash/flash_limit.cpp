@@ -1,8 +1,10 @@
 // The flash limiter's control. It keeps a model of the luminance shown per block and reads the shown
-// windows' swings; a window that already swung as often as a second allows may not swing again until
-// the oldest swing is old enough, so the change of its blocks is scaled down until its mean stays short
-// of a swing. The shares vary smoothly with the luminance, so that frames differing by a level or two
-// get nearly the same shares.
+// windows by both readings, the project's swings and the stricter runs; a window that already made as
+// many transitions by a reading as a second allows may not make another by it until the oldest is old
+// enough. Such a window's mean is kept in the range that makes none: above it, its blocks are dimmed
+// until the mean is just inside; below it, the frame cannot be brightened without mixing in another
+// picture, so the last frame shown is held. The gains vary smoothly with the luminance, so that frames
+// differing by a level or two get nearly the same gains.
 #include "flash_limit.h"
 
 #include "flash_reading.h"
@@ -11,25 +13,36 @@
 #include <string.h>
 
 // The limiter reads more strictly than the analyser, so that rounding and small differences between
-// renderers never turn its held swings into counted ones: smaller swings, a slightly brighter darker
-// side, a longer span, and a held mean kept a little short of the swing.
+// renderers never turn its held transitions into counted ones: smaller swings, a slightly brighter darker
+// side, a longer span, and a kept mean a little short of a transition.
 const float limitSwingSize = swingSize - 0.01f;
 const float limitDarkerSide = darkerSideBelow + 0.01f;
 const double limitSpanSeconds = 1.05;
 const float holdMargin = 0.005f;
-// Rounds of scaling before the blocks of windows still swinging are held outright.
-const int scalingRounds = 16;
+// A dimmed window's mean lands this much inside its range, against the rounding of the sums.
+const double dimInside = 0.999;
 const int windowSide = windowCells * blocksPerCell;
 // A frame this much later than the last, or earlier, follows a jump: its history starts afresh.
 const double jumpSeconds = 1;
+
+// The model's means differ from the frame's by rounding, so a run of the model may turn back where the
+// frame's does not: the range for runs is also taken from a reading that turns only beyond this.
+const float modelTurn = 0.01f;
+
+// A window's history by both readings: the trackers and the latest transitions' times, oldest first.
+struct WindowHistory {
+    SwingTracker swings;
+    RunTracker runs, steadyRuns;
+    double swingTimes[allowedSwings];
+    double runTimes[allowedSwings];
+};
 
 static int frameWidth, frameHeight;
 static bool started;
 static double lastSeconds;
 static float shownBlocks[blockCount];
 static double blockPixels[blockCount];
-static SwingTracker windowSwings[windowCount];
-static double swingTimes[windowCount][allowedSwings]; // the latest swings' times, oldest first
+static WindowHistory histories[windowCount];
 
 void startFlashLimit(int width, int height)
 {
@@ -42,23 +55,21 @@ void startFlashLimit(int width, int height)
                                                  (blockStart(by + 1, height) - blockStart(by, height));
 }
 
-static void recordSwing(int w, double seconds)
+static void record(double *times, double seconds)
 {
-    memmove(swingTimes[w], swingTimes[w] + 1, sizeof(double) * (allowedSwings - 1));
-    swingTimes[w][allowedSwings - 1] = seconds;
+    memmove(times, times + 1, sizeof(double) * (allowedSwings - 1));
+    times[allowedSwings - 1] = seconds;
 }
 
-// Whether another swing now would be one more than the span allows.
-static bool isFull(int w, double seconds)
+// Whether another transition now would be one more than the span allows.
+static bool isFull(const double *times, double seconds)
 {
-    double oldest = swingTimes[w][0];
-    return oldest >= 0 && seconds - oldest < limitSpanSeconds;
+    return times[0] >= 0 && seconds - times[0] < limitSpanSeconds;
 }
 
-// The range the window's mean may take without completing a swing, widened to hold the mean it has.
-static void swingFreeRange(int w, float shown, float &low, float &high)
+// The range the window's mean may take without completing a swing.
+static void swingFreeRange(const SwingTracker &t, float &low, float &high)
 {
-    const SwingTracker &t = windowSwings[w];
     low = -1;
     high = 2;
     if (t.direction == 0) {
@@ -71,11 +82,58 @@ static void swingFreeRange(int w, float shown, float &low, float &high)
         if (!t.counted)
             low = limitDarkerSide + holdMargin;
     }
-    low = fminf(low, shown);
-    high = fmaxf(high, shown);
 }
 
-// The share each block's mean takes: the blocks' own shares spread as the bilinear picture spreads them,
+// The range the window's mean may take without completing a run: turning back by a swing from the run's
+// extreme counts, and so does going on to a swing from its start while it is not yet counted.
+static void runFreeRange(const RunTracker &t, float &low, float &high)
+{
+    low = -1;
+    high = 2;
+    if (t.direction >= 0) {
+        low = fminf(t.extreme - limitSwingSize, limitDarkerSide) + holdMargin;
+        if (!t.counted && t.start < limitDarkerSide)
+            high = t.start + limitSwingSize - holdMargin;
+    }
+    if (t.direction <= 0) {
+        if (t.extreme < limitDarkerSide)
+            high = fminf(high, t.extreme + limitSwingSize - holdMargin);
+        if (!t.counted)
+            low = fmaxf(low, fminf(t.start - limitSwingSize, limitDarkerSide) + holdMargin);
+    }
+}
+
+static void narrow(float &low, float &high, float otherLow, float otherHigh)
+{
+    low = fmaxf(low, otherLow);
+    high = fminf(high, otherHigh);
+}
+
+// Whether the window is held to a range now, and that range: the readings that allow no more
+// transitions, each range taken, widened to hold the mean it has.
+static bool keptRange(int w, double seconds, float shown, float &low, float &high)
+{
+    const WindowHistory &r = histories[w];
+    bool swingsFull = isFull(r.swingTimes, seconds), runsFull = isFull(r.runTimes, seconds);
+    low = -1;
+    high = 2;
+    float l, h;
+    if (swingsFull) {
+        swingFreeRange(r.swings, l, h);
+        narrow(low, high, l, h);
+    }
+    if (runsFull) {
+        runFreeRange(r.runs, l, h);
+        narrow(low, high, l, h);
+        runFreeRange(r.steadyRuns, l, h);
+        narrow(low, high, l, h);
+    }
+    low = fminf(low, shown);
+    high = fmaxf(high, shown);
+    return swingsFull || runsFull;
+}
+
+// The gain each block's mean takes: the blocks' own gains spread as the bilinear picture spreads them,
 // three quarters its own and an eighth from each neighbour along each axis.
 static void spreadShares(const float *shares, float *spread)
 {
@@ -94,92 +152,90 @@ static void spreadShares(const float *shares, float *spread)
         }
 }
 
-// The window's mean before and after the change, with the blocks' spread shares.
-static void windowChange(int w, const float *change, const float *spread, double &before, double &after)
+// The window's mean as shown and as the frame would show with the blocks' spread gains.
+static void windowMeans(int w, const float *blockMeans, const float *spread, double &shown, double &gained)
 {
     int bx0 = (w % windowsAcross) * blocksPerCell, by0 = (w / windowsAcross) * blocksPerCell;
-    double shown = 0, moved = 0, pixels = 0;
+    double before = 0, after = 0, pixels = 0;
     for (int by = by0; by < by0 + windowSide; by++)
         for (int bx = bx0; bx < bx0 + windowSide; bx++) {
             int b = by * flashBlocks + bx;
-            shown += shownBlocks[b] * blockPixels[b];
-            moved += spread[b] * change[b] * blockPixels[b];
+            before += shownBlocks[b] * blockPixels[b];
+            after += spread[b] * blockMeans[b] * blockPixels[b];
             pixels += blockPixels[b];
         }
-    before = pixels > 0 ? shown / pixels : 0;
-    after = pixels > 0 ? (shown + moved) / pixels : 0;
+    shown = pixels > 0 ? before / pixels : 0;
+    gained = pixels > 0 ? after / pixels : 0;
 }
 
-// Scales the shares of the window's blocks and of the ring around them (whose shares spread into it).
-static void scaleWindow(int w, float factor, float *shares)
+// Scales the gains of the window's blocks and of the ring around them (whose gains spread into it), so
+// that the window's mean scales by the factor.
+static void scaleWindow(int w, float factor, float *gains)
 {
     int bx0 = (w % windowsAcross) * blocksPerCell, by0 = (w / windowsAcross) * blocksPerCell;
     for (int by = by0 - 1; by <= by0 + windowSide; by++)
         for (int bx = bx0 - 1; bx <= bx0 + windowSide; bx++)
             if (by >= 0 && by < flashBlocks && bx >= 0 && bx < flashBlocks)
-                shares[by * flashBlocks + bx] *= factor;
+                gains[by * flashBlocks + bx] *= factor;
 }
 
-// One round over the full windows; false when none of them would swing.
-static bool holdBackSwings(const bool *full, const float *change, float *shares, bool outright)
+static void startHistory(const float *blockMeans)
 {
-    float spread[blockCount];
-    spreadShares(shares, spread);
-    bool held = false;
+    started = true;
+    memcpy(shownBlocks, blockMeans, sizeof shownBlocks);
+    float windows[windowCount];
+    measureWindows(shownBlocks, frameWidth, frameHeight, windows);
     for (int w = 0; w < windowCount; w++) {
-        if (!full[w])
-            continue;
-        double before, after;
-        windowChange(w, change, spread, before, after);
-        float low, high, reached = (float)after;
-        swingFreeRange(w, (float)before, low, high);
-        if (reached >= low && reached <= high)
-            continue;
-        double bound = after > high ? high : low;
-        double factor = outright ? 0 : (bound - before) / (after - before) * 0.999;
-        scaleWindow(w, (float)fmin(fmax(factor, 0), 1), shares);
-        held = true;
+        WindowHistory &r = histories[w];
+        r.swings = startSwings(windows[w]);
+        r.runs = r.steadyRuns = startRuns(windows[w]);
+        for (int i = 0; i < allowedSwings; i++)
+            r.swingTimes[i] = r.runTimes[i] = -1;
     }
-    return held;
 }
 
-void limitFlashes(const float *blockMeans, double seconds, float *blockShares)
+bool limitFlashes(const float *blockMeans, double seconds, float *blockGains)
 {
     for (int b = 0; b < blockCount; b++)
-        blockShares[b] = 1;
+        blockGains[b] = 1;
     bool jumped = seconds < lastSeconds || seconds - lastSeconds > jumpSeconds;
     lastSeconds = seconds;
     if (!started || jumped) {
-        started = true;
-        memcpy(shownBlocks, blockMeans, sizeof shownBlocks);
-        float windows[windowCount];
-        measureWindows(shownBlocks, frameWidth, frameHeight, windows);
-        for (int w = 0; w < windowCount; w++) {
-            windowSwings[w] = startSwings(windows[w]);
-            for (double &time : swingTimes[w])
-                time = -1;
-        }
-        return;
+        startHistory(blockMeans);
+        return false;
     }
-    float change[blockCount];
-    for (int b = 0; b < blockCount; b++)
-        change[b] = blockMeans[b] - shownBlocks[b];
-    bool full[windowCount];
-    for (int w = 0; w < windowCount; w++)
-        full[w] = isFull(w, seconds);
-    bool held = true;
-    for (int round = 0; round < scalingRounds && held; round++)
-        held = holdBackSwings(full, change, blockShares, false);
-    // Scaling can push a neighbouring window the other way; holding outright always ends it.
-    while (held)
-        held = holdBackSwings(full, change, blockShares, true);
+    bool kept[windowCount];
+    float low[windowCount], high[windowCount];
     float spread[blockCount];
-    spreadShares(blockShares, spread);
+    spreadShares(blockGains, spread);
+    // Each window above its range dimmed into it; dimming only lowers the others' means.
+    for (int w = 0; w < windowCount; w++) {
+        double shown, gained;
+        windowMeans(w, blockMeans, spread, shown, gained);
+        kept[w] = keptRange(w, seconds, (float)shown, low[w], high[w]);
+        if (!kept[w] || gained <= high[w])
+            continue;
+        scaleWindow(w, (float)(high[w] / gained * dimInside), blockGains);
+        spreadShares(blockGains, spread);
+    }
+    // A window left below its range is held, with the whole frame: the picture shown stays as it was.
+    for (int w = 0; w < windowCount; w++) {
+        double shown, gained;
+        windowMeans(w, blockMeans, spread, shown, gained);
+        if (kept[w] && (gained < low[w] || gained > high[w]))
+            return true;
+    }
     for (int b = 0; b < blockCount; b++)
-        shownBlocks[b] += spread[b] * change[b];
+        shownBlocks[b] = spread[b] * blockMeans[b];
     float windows[windowCount];
     measureWindows(shownBlocks, frameWidth, frameHeight, windows);
-    for (int w = 0; w < windowCount; w++)
-        if (stepSwings(windowSwings[w], windows[w], limitSwingSize, limitDarkerSide))
-            recordSwing(w, seconds);
+    for (int w = 0; w < windowCount; w++) {
+        WindowHistory &r = histories[w];
+        if (stepSwings(r.swings, windows[w], limitSwingSize, limitDarkerSide))
+            record(r.swingTimes, seconds);
+        if (stepRuns(r.runs, windows[w], limitSwingSize, limitDarkerSide))
+            record(r.runTimes, seconds);
+        stepRuns(r.steadyRuns, windows[w], limitSwingSize, limitDarkerSide, modelTurn);
+    }
+    return false;
 }

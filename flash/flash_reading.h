@@ -66,6 +66,46 @@ inline bool stepSwings(SwingTracker &tracker, float value, float size, float dar
     return true;
 }
 
+// The stricter reading, as the strictest public analysers count: a transition is each run of the series
+// in one direction that spans a swing, however little the direction turned back before it (a turn of a
+// level or two starts a new run). A run counts once, when it spans the swing and its darker side is low
+// enough; a value equal to the run's extreme continues it.
+struct RunTracker {
+    int direction; // +1 rising, -1 falling, 0 before the first change
+    float start;   // where the run started
+    float extreme; // the run's farthest value
+    bool counted;
+};
+
+inline RunTracker startRuns(float value)
+{
+    return RunTracker{0, value, value, false};
+}
+
+// Takes the next value; true when it completes a counted run. A turn back by no more than turn continues
+// the run (0 for the reading itself; the limiter reads through the rounding of its model with more).
+inline bool stepRuns(RunTracker &tracker, float value, float size, float darker, float turn = 0)
+{
+    RunTracker &t = tracker;
+    if (t.direction == 0 && value != t.start) {
+        t.direction = value > t.start ? 1 : -1;
+        t.extreme = value;
+    } else if ((value - t.extreme) * t.direction > 0) {
+        t.extreme = value;
+    } else if ((t.extreme - value) * t.direction > turn) {
+        t.start = t.extreme;
+        t.extreme = value;
+        t.direction = -t.direction;
+        t.counted = false;
+    }
+    float darkSide = t.start < t.extreme ? t.start : t.extreme;
+    float span = t.extreme > t.start ? t.extreme - t.start : t.start - t.extreme;
+    if (t.counted || t.direction == 0 || span < size || darkSide >= darker)
+        return false;
+    t.counted = true;
+    return true;
+}
+
 // Relative luminance of an sRGB colour's bytes: each channel decoded, then Rec. 709's weights.
 float decodeSrgb(int level);
 float relativeLuminance(const unsigned char *rgb);

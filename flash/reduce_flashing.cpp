@@ -1,6 +1,6 @@
-// The flash limiter over frames in memory: block means measured, shares from the control, the mix made
-// in linear light against the picture last shown, kept in floats so that slow mixes do not stall on
-// the 8-bit levels.
+// The flash limiter over frames in memory: block means measured, then the frame held or dimmed as the
+// control says. Only one picture is ever shown at a time: a held frame is the last one shown again, a
+// dimmed one the frame itself darker.
 #include "reduce_flashing.h"
 
 #include "flash_limit.h"
@@ -9,18 +9,13 @@
 #include <math.h>
 
 static int frameWidth, frameHeight;
-// The last frame shown: its bytes while it was a frame as drawn (most frames), else its linear RGB.
-static std::vector<unsigned char> shownBytes;
-static std::vector<float> shownLinear;
-static bool shownAsBytes;
+static std::vector<unsigned char> shownFrame; // the last frame shown
 
 void startReducedFlashing(int width, int height)
 {
     frameWidth = width;
     frameHeight = height;
-    shownLinear.assign((size_t)width * height * 3, 0);
-    shownBytes.assign(shownLinear.size(), 0);
-    shownAsBytes = true;
+    shownFrame.assign((size_t)width * height * 3, 0);
     startFlashLimit(width, height);
 }
 
@@ -33,13 +28,13 @@ static void blockPosition(int pixel, int size, int &first, int &second, float &w
     weight = position - first;
 }
 
-float pixelShare(const float *blockShares, int x, int y, int width, int height)
+float pixelGain(const float *blockGains, int x, int y, int width, int height)
 {
     int x0, x1, y0, y1;
     float fx, fy;
     blockPosition(x, width, x0, x1, fx);
     blockPosition(y, height, y0, y1, fy);
-    const float *top = blockShares + y0 * flashBlocks, *bottom = blockShares + y1 * flashBlocks;
+    const float *top = blockGains + y0 * flashBlocks, *bottom = blockGains + y1 * flashBlocks;
     float upper = top[x0] + (top[x1] - top[x0]) * fx;
     float lower = bottom[x0] + (bottom[x1] - bottom[x0]) * fx;
     return upper + (lower - upper) * fy;
@@ -47,33 +42,23 @@ float pixelShare(const float *blockShares, int x, int y, int width, int height)
 
 void reduceFlashing(std::vector<unsigned char> &rgb, double seconds)
 {
-    float means[blockCount], shares[blockCount];
+    float means[blockCount], gains[blockCount];
     measureBlocks(rgb.data(), frameWidth, frameHeight, means);
-    limitFlashes(means, seconds, shares);
-    bool whole = true;
-    for (float share : shares)
-        whole = whole && share >= 1;
-    if (whole) {
-        shownBytes = rgb;
-        shownAsBytes = true;
+    if (limitFlashes(means, seconds, gains)) {
+        rgb = shownFrame;
         return;
     }
-    if (shownAsBytes)
-        for (size_t i = 0; i < shownBytes.size(); i++)
-            shownLinear[i] = decodeSrgb(shownBytes[i]);
-    shownAsBytes = false;
-    for (int y = 0; y < frameHeight; y++)
+    bool whole = true;
+    for (float gain : gains)
+        whole = whole && gain >= 1;
+    for (int y = 0; y < frameHeight && !whole; y++)
         for (int x = 0; x < frameWidth; x++) {
-            size_t i = ((size_t)y * frameWidth + x) * 3;
-            float share = pixelShare(shares, x, y, frameWidth, frameHeight);
-            for (int c = 0; c < 3; c++) {
-                float now = decodeSrgb(rgb[i + c]);
-                if (share >= 1) {
-                    shownLinear[i + c] = now;
-                    continue;
-                }
-                shownLinear[i + c] += share * (now - shownLinear[i + c]);
-                rgb[i + c] = (unsigned char)encodeSrgb(shownLinear[i + c]);
-            }
+            float gain = pixelGain(gains, x, y, frameWidth, frameHeight);
+            if (gain >= 1)
+                continue;
+            unsigned char *pixel = &rgb[((size_t)y * frameWidth + x) * 3];
+            for (int c = 0; c < 3; c++)
+                pixel[c] = (unsigned char)encodeSrgb(decodeSrgb(pixel[c]) * gain);
         }
+    shownFrame = rgb;
 }

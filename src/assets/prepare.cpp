@@ -14,7 +14,6 @@
 
 const int fogLevelCount = 100;
 const int tunnelRingCount = 10;
-const int textImageSize = 256;
 const int largeDiscSize = 256;
 const int smallDiscSize = 128;
 const uint32_t largeDiscValue = 0x4B4B4B4B; // every byte 75, whatever the byte order
@@ -30,11 +29,6 @@ Mesh *tetraMesh = nullptr;
 Mesh *sphereMeshA = nullptr;
 Mesh *sphereMeshB = nullptr;
 
-struct TextLine {
-    const char *text;
-    int y;
-};
-
 static const TextLine firstGreetings[] = {
     {"hello to", 0}, {"bentola", 60},  {"cirrus hollies", 90}, {"dunemoths", 120},
     {"gravo", 150},  {"irkanel", 180}, {"jopp", 210},
@@ -45,13 +39,29 @@ static const TextLine secondGreetings[] = {
     {"lumen", 60}, {"marblet", 90}, {"nortrack", 120}, {"quilt", 150}, {"rusken", 180}, {"sundrift", 210},
 };
 
+static const TextLine codedBy = {"coded by tobinn", 0};
+static const TextLine musicBy = {"music by selk", 0};
+static const TextLine title = {"glim sor buvet", 0};
+static const TextLine subtitle = {"one amber harbor nine", 0};
+static const TextLine groupName = {"quorel", 0};
+
+const TextImage textImages[textImageCount] = {
+    {&codedBy, 1, 24},
+    {&musicBy, 1, 25},
+    {&title, 1, 28},
+    {&subtitle, 1, 29},
+    {&groupName, 1, 30},
+    {firstGreetings, sizeof firstGreetings / sizeof firstGreetings[0], 26},
+    {secondGreetings, sizeof secondGreetings / sizeof secondGreetings[0], 27},
+};
+
 // Each text image lives in a staging buffer only as long as its upload.
-static void buildTextTexture(const TextLine *lines, int lineCount, int textureId)
+static void buildTextTexture(const TextImage &text)
 {
     unsigned char *image = (unsigned char *)calloc(textImageSize * textImageSize, 1);
-    for (int i = 0; i < lineCount; i++)
-        renderText(lines[i].text, image, 0, lines[i].y, textImageSize, textImageSize);
-    buildGreyTexture(image, textImageSize, textImageSize, textureId);
+    for (int i = 0; i < text.lineCount; i++)
+        renderText(text.lines[i].text, image, 0, text.lines[i].y, textImageSize, textImageSize);
+    buildGreyTexture(image, textImageSize, textImageSize, text.textureId);
     free(image);
 }
 
@@ -104,26 +114,15 @@ void prepareAssets()
 
     // The five sprite images go up as textures 19 to 23.
     for (int i = 0; i < sliderImageCount; i++)
-        buildGreyTexture(sliderPixels[i], sliderImageSize, sliderImageSize, 19 + i);
+        buildGreyTexture(sliderPixels[i], sliderImageSize, sliderImageSize, firstSliderTexture + i);
 
-    const TextLine codedBy = {"coded by tobinn", 0};
-    const TextLine musicBy = {"music by selk", 0};
-    const TextLine title = {"glim sor buvet", 0};
-    const TextLine subtitle = {"one amber harbor nine", 0};
-    const TextLine groupName = {"quorel", 0};
-    buildTextTexture(&codedBy, 1, 24);
-    buildTextTexture(&musicBy, 1, 25);
-    buildTextTexture(&title, 1, 28);
-    buildTextTexture(&subtitle, 1, 29);
-    buildTextTexture(&groupName, 1, 30);
+    for (const TextImage &text : textImages)
+        buildTextTexture(text);
 
     unsigned char *glow = (unsigned char *)calloc(glowImageSize * glowImageSize, 1);
     fillGlowImage(glow);
     buildGreyTexture(glow, glowImageSize, glowImageSize, glowTexture);
     free(glow);
-
-    buildTextTexture(firstGreetings, sizeof firstGreetings / sizeof firstGreetings[0], 26);
-    buildTextTexture(secondGreetings, sizeof secondGreetings / sizeof secondGreetings[0], 27);
 
     // The large disc is built like the rest though nothing draws it; the small one is the billboard field's.
     buildDiscTexture(largeDiscSize, 100, 120, largeDiscValue, 31);

@@ -4,7 +4,7 @@
 : "${GLIM_CAPTURE:?GLIM_CAPTURE names the capture tool}"
 
 out="$E2E_TMP/capture"
-"$GLIM_CAPTURE" --data "$GLIM_BUILD_DIR/data" --fps 10 --from 0 --to 190 "$out" >"$E2E_TMP/stdout" 2>"$E2E_TMP/stderr"
+"$GLIM_CAPTURE" --data "$GLIM_BUILD_DIR/data" --fps 10 --from 0 --to 190 "$out/" >"$E2E_TMP/stdout" 2>"$E2E_TMP/stderr"
 status=$?
 check "the capture ends with status 0 (got $status)" [ "$status" -eq 0 ]
 check "nothing is reported by the sanitizers" \

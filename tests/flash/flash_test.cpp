@@ -43,13 +43,16 @@ static Rgb madeFrame(long n, double hertz, int x0, int y0, int x1, int y1)
     return rgb;
 }
 
-static int countSwings(const std::vector<float> &series)
+// The series' transitions by the project's reading (swings) and by the stricter one (runs).
+static void countTransitions(const std::vector<float> &series, int &swings, int &runs)
 {
-    SwingTracker tracker = startSwings(series[0]);
-    int swings = 0;
-    for (size_t i = 1; i < series.size(); i++)
-        swings += stepSwings(tracker, series[i], swingSize, darkerSideBelow);
-    return swings;
+    SwingTracker swingTracker = startSwings(series[0]);
+    RunTracker runTracker = startRuns(series[0]);
+    swings = runs = 0;
+    for (size_t i = 1; i < series.size(); i++) {
+        swings += stepSwings(swingTracker, series[i], swingSize, darkerSideBelow);
+        runs += stepRuns(runTracker, series[i], swingSize, darkerSideBelow);
+    }
 }
 
 // Two levels taken in turn every `hold` values, `changes` times, with noise of a level's size on top.
@@ -62,25 +65,47 @@ static std::vector<float> alternate(float low, float high, int changes, int hold
     return series;
 }
 
-TEST(Flash, SwingsNeedTheSizeAndADarkerSideBelowTheLimit)
+// From high down to low in falls of 0.12, each but the first after a turn back of 0.05, then straight
+// back up, `cycles` times.
+static std::vector<float> sawtooth(float high, float low, int cycles)
+{
+    std::vector<float> series;
+    for (int c = 0; c < cycles; c++) {
+        series.push_back(high);
+        for (float v = high - 0.12f; v > low; v -= 0.07f) {
+            series.push_back(v);
+            series.push_back(v + 0.05f);
+        }
+    }
+    series.push_back(high);
+    return series;
+}
+
+TEST(Flash, TransitionsNeedTheSizeAndADarkerSideBelowTheLimit)
 {
     struct Case {
         const char *what;
         std::vector<float> series;
-        int swings;
+        int swings, runs;
     } cases[] = {
-        {"noise of 0.04 on a steady level", alternate(0.3f, 0.3f, 9, 3, 0.02f), 0},
-        {"0.2 to 0.5 and back, noisy", alternate(0.2f, 0.5f, 9, 4, 0.02f), 9},
-        {"0.2 to 0.28: too small", alternate(0.2f, 0.28f, 9, 4, 0), 0},
-        {"0.85 to 0.95: too bright", alternate(0.85f, 0.95f, 9, 4, 0), 0},
-        {"0.75 to 0.9: the darker side is dark enough", alternate(0.75f, 0.9f, 9, 4, 0), 9},
-        {"a slow rise from black to white", alternate(0, 0, 0, 1, 0), 0},
+        {"noise of 0.04 on a steady level", alternate(0.3f, 0.3f, 9, 3, 0.02f), 0, 0},
+        {"0.2 to 0.5 and back, noisy", alternate(0.2f, 0.5f, 9, 4, 0.02f), 9, 9},
+        {"0.2 to 0.28: too small", alternate(0.2f, 0.28f, 9, 4, 0), 0, 0},
+        {"0.85 to 0.95: too bright", alternate(0.85f, 0.95f, 9, 4, 0), 0, 0},
+        {"0.75 to 0.9: the darker side is dark enough", alternate(0.75f, 0.9f, 9, 4, 0), 9, 9},
+        {"a slow rise from black to white", alternate(0, 0, 0, 1, 0), 1, 1},
+        // The turns back are too small for a swing, so the project's reading sees one fall a cycle; each
+        // fall of 0.12 is a run of its own.
+        {"0.6 down to 0.27 by falls of 0.12 and rises of 0.05, twice", sawtooth(0.6f, 0.22f, 2), 4, 10},
     };
     for (int i = 0; i <= 100; i++)
         cases[5].series.push_back(i / 100.0f);
-    cases[5].swings = 1;
-    for (const Case &c : cases)
-        EXPECT_EQ(countSwings(c.series), c.swings) << c.what;
+    for (const Case &c : cases) {
+        int swings, runs;
+        countTransitions(c.series, swings, runs);
+        EXPECT_EQ(swings, c.swings) << c.what;
+        EXPECT_EQ(runs, c.runs) << c.what;
+    }
 }
 
 static std::vector<FlashSecond> analyse(const std::vector<Rgb> &frames)
@@ -116,6 +141,33 @@ TEST(Flash, AnalyserFindsQuarterScreenFlashesOverThreeASecond)
     EXPECT_TRUE(analyse(madeRun(4, 24, 18, 32, 24)).empty());
 }
 
+// The quarter screen at 2/8, 0/8 taking the sawtooth's luminance, each value for three frames: about two
+// cycles a second, so four or five swings a second but eleven runs.
+static std::vector<Rgb> madeSawtoothRun(int seconds)
+{
+    std::vector<float> series = sawtooth(0.6f, 0.22f, 1);
+    series.pop_back();
+    std::vector<Rgb> frames;
+    for (long n = 0; n < seconds * fps; n++) {
+        Rgb rgb = madeFrame(n, 0, 0, 0, 0, 0);
+        fillRect(rgb, 16, 0, 48, 24, encodeSrgb(series[n / 3 % series.size()]));
+        frames.push_back(rgb);
+    }
+    return frames;
+}
+
+TEST(Flash, AnalyserCountsTheStricterReadingBesideItsOwn)
+{
+    std::vector<FlashSecond> over = analyse(madeSawtoothRun(2));
+    ASSERT_FALSE(over.empty());
+    for (const FlashSecond &s : over) {
+        EXPECT_LE(s.swings, allowedSwings) << "second " << s.second;
+        EXPECT_GE(s.runs, 10) << "second " << s.second;
+        EXPECT_EQ(s.runWindowX, 2);
+        EXPECT_EQ(s.runWindowY, 0);
+    }
+}
+
 static std::vector<Rgb> reduced(std::vector<Rgb> frames)
 {
     startReducedFlashing(width, height);
@@ -140,11 +192,30 @@ static Difference compare(const Rgb &a, const Rgb &b)
     return Difference{sum / a.size(), close / a.size()};
 }
 
+// Whether each frame the mode changed shows one picture: the frame before again, or the frame as drawn
+// with no byte brighter.
+static bool heldOrDimmed(const std::vector<Rgb> &drawn, const std::vector<Rgb> &limited)
+{
+    for (size_t n = 1; n < drawn.size(); n++) {
+        if (limited[n] == limited[n - 1])
+            continue;
+        for (size_t i = 0; i < drawn[n].size(); i++)
+            if (limited[n][i] > drawn[n][i])
+                return false;
+    }
+    return true;
+}
+
 TEST(Flash, LimiterHoldsBackTheFourthFlashAndLeavesTheRestAlone)
 {
     std::vector<Rgb> flashing = madeRun(4, 16, 0, 48, 24, 3);
     std::vector<Rgb> limited = reduced(flashing);
     EXPECT_TRUE(analyse(limited).empty());
+    EXPECT_TRUE(heldOrDimmed(flashing, limited));
+    // By the stricter reading too.
+    std::vector<Rgb> sawtoothRun = madeSawtoothRun(3), sawtoothLimited = reduced(sawtoothRun);
+    EXPECT_TRUE(analyse(sawtoothLimited).empty());
+    EXPECT_TRUE(heldOrDimmed(sawtoothRun, sawtoothLimited));
     // Until the window has swung as often as a second allows the frames are the demo's own.
     for (int n = 0; n < 45; n++)
         EXPECT_EQ(compare(limited[n], flashing[n]).mean, 0) << "frame " << n;
@@ -191,7 +262,7 @@ static std::string capture(const std::string &name, const std::string &args)
     std::string dir = GLIM_BUILD_DIR "/flash-test-" + name;
     std::string command = "rm -rf " + dir + " && " + captureTool + " --data " + capturedData + " --size " +
                           std::to_string(smallWidth) + "x" + std::to_string(smallHeight) + " " + args + " " +
-                          dir + " >/dev/null 2>&1";
+                          dir + "/ >/dev/null 2>&1";
     return system(command.c_str()) == 0 ? dir : "";
 }
 
@@ -204,9 +275,10 @@ static std::vector<int> secondsOf(const std::vector<FlashSecond> &over)
 }
 
 // The stretches where the demo flashes, in seconds of the capture; the mode may change frames only there.
+// The second begins with the cube tree's first glows (86 to 88 s), which only the stricter reading counts.
 static bool insideStretch(double seconds)
 {
-    return (seconds >= 61 && seconds < 64.5) || (seconds >= 89 && seconds < 93);
+    return (seconds >= 61 && seconds < 64.5) || (seconds >= 86 && seconds < 93);
 }
 
 // The whole demo; the sanitizer build, many times slower, takes the part up to both stretches.
@@ -254,7 +326,7 @@ static std::string finishFlashPipe(FlashPipe &flash)
 TEST(Flash, CaptureReducesTheDemosFlashingAndNothingElse)
 {
     const int w = smallWidth, h = smallHeight;
-    const long laterFrom = 62, frames = capturedSeconds * (long)fps;
+    const long laterFrom = 91, frames = capturedSeconds * (long)fps;
     std::string later;
     std::thread laterRun([&] {
         later = capture("later", "--reduce-flashing --from " + std::to_string(laterFrom) + " --to " +
@@ -297,18 +369,18 @@ TEST(Flash, CaptureReducesTheDemosFlashingAndNothingElse)
     printf("%ld of %ld frames changed, the largest mean difference %.2f\n", changed, frames, largest);
     EXPECT_GT(changed, 0);
     // Without the mode the fog column (near 62 s of demo time, 63 s of the capture) and the cube tree's glow
-    // (90 and 91 s) flash over the threshold, and nothing else does. At this size the lines weigh a little
-    // more than at 640x480, which puts second 62 over the threshold too; so the fog column is any second of
-    // its stretch.
+    // (90 and 91 s; by the stricter reading 87 and 92 too) flash over the threshold, and nothing else does.
+    // At this size the lines weigh a little more than at 640x480, which puts second 62 over the threshold
+    // too; so the fog column is any second of its stretch.
     std::vector<int> seconds = secondsOf(over);
     for (int second : seconds)
-        EXPECT_TRUE(second == 62 || second == 63 || second == 90 || second == 91) << "second " << second;
+        EXPECT_TRUE(second == 62 || second == 63 || (second >= 87 && second <= 92)) << "second " << second;
     EXPECT_TRUE(
         std::count(seconds.begin(), seconds.end(), 62) + std::count(seconds.begin(), seconds.end(), 63) > 0);
     EXPECT_TRUE(std::count(seconds.begin(), seconds.end(), 90) &&
                 std::count(seconds.begin(), seconds.end(), 91));
     EXPECT_EQ(limitedReport, std::to_string(frames) + " frames: no second over the threshold\n");
-    // The tool's span: the capture draws the frames before it for the limiter's history.
+    // The tool's span, deep in the second stretch: the capture draws only the limiter's history before it.
     ASSERT_NE(later, "");
     Rgb a;
     int readW, readH;

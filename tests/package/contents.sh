@@ -176,6 +176,6 @@ tar -xzf "$tarball" -C "$E2E_TMP/prefix"
 prefix=$(ls -d "$E2E_TMP"/prefix/glim-sor-buvet-*)
 check "the tarball holds the launcher" [ -x "$prefix/bin/glim-sor-buvet" ]
 check "the tarball holds the capture tool" [ -x "$prefix/bin/glim-capture" ]
-(cd "$WORK/elsewhere" && "$prefix/bin/glim-capture" --fps 10 --to 0.1 --size 64x48 frames >"$E2E_TMP/capture.log" 2>&1)
+(cd "$WORK/elsewhere" && "$prefix/bin/glim-capture" --fps 10 --to 0.1 --size 64x48 frames/ >"$E2E_TMP/capture.log" 2>&1)
 check "the tarball's glim-capture finds its data without ./data" [ -s "$WORK/elsewhere/frames/frame-000000.png" ]
 finish

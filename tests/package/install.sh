@@ -89,7 +89,7 @@ check "Escape leaves no music process" musicGone
 check "no process of the installed demo is left" [ -z "$(demoProcesses)" ]
 stopX
 
-(cd "$WORK" && glim-capture --fps 10 --to 0.1 --size 64x48 frames >"$E2E_TMP/capture.log" 2>&1)
+(cd "$WORK" && glim-capture --fps 10 --to 0.1 --size 64x48 frames/ >"$E2E_TMP/capture.log" 2>&1)
 check "the installed glim-capture renders a frame from the installed data" [ -s "$WORK/frames/frame-000000.png" ]
 
 # Purged, the package leaves none of its files; directories stay only where other packages share them.

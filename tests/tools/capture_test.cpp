@@ -8,6 +8,7 @@
 #include "frames.h"
 #include "gl_context.h"
 #include "module_render.h"
+#include "options.h"
 #include "png_frames.h"
 
 #include <dirent.h>
@@ -15,6 +16,7 @@
 #include <ftw.h>
 #include <gtest/gtest.h>
 #include <math.h>
+#include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -165,7 +167,7 @@ TEST(Capture, ShortCapturesWriteExactlyTheirFramesAndSound)
         {{"--fps", "60", "--from", "0.5", "--to", "0.6", "--size", "320x200"}, 22050, 320, 200, 6, 2205},
     };
     for (const Case &c : cases) {
-        std::string dir = makeTempDir() + "/out";
+        std::string dir = makeTempDir() + "/out/";
         std::vector<std::string> args = c.span;
         args.insert(args.end(), {"--data", madeData, dir});
         ToolRun run = runCapture(args);
@@ -182,14 +184,17 @@ TEST(Capture, ShortCapturesWriteExactlyTheirFramesAndSound)
         EXPECT_EQ(height, c.height);
         EXPECT_EQ(wavFrames(dir + "/music.wav", c.rate), c.samples);
         // Not on a terminal: plain progress lines, the last one complete.
-        EXPECT_NE(run.output.find(" frames, 100%\n"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("frames: " + std::to_string(c.frames) + "/" + std::to_string(c.frames) +
+                                  " frames, 100%, 00:00 left\n"),
+                  std::string::npos)
+            << run.output;
     }
 }
 
 TEST(Capture, RepeatedCaptureGivesIdenticalBytes)
 {
     std::string base = makeTempDir();
-    std::vector<std::string> dirs = {base + "/a", base + "/b"};
+    std::vector<std::string> dirs = {base + "/a/", base + "/b/"};
     for (const std::string &dir : dirs) {
         ToolRun run = runCapture({"--fps", "10", "--to", "2", "--data", madeData, dir});
         ASSERT_EQ(run.status, 0) << run.output;
@@ -205,9 +210,9 @@ TEST(Capture, RepeatedCaptureGivesIdenticalBytes)
 TEST(Capture, SoundOfALaterSpanIsTheSameSliceOfTheSong)
 {
     std::string base = makeTempDir();
-    ToolRun whole = runCapture({"--fps", "10", "--to", "2", "--data", madeData, base + "/whole"});
+    ToolRun whole = runCapture({"--fps", "10", "--to", "2", "--data", madeData, base + "/whole/"});
     ToolRun later =
-        runCapture({"--fps", "10", "--from", "1.5", "--to", "2", "--data", madeData, base + "/later"});
+        runCapture({"--fps", "10", "--from", "1.5", "--to", "2", "--data", madeData, base + "/later/"});
     ASSERT_EQ(whole.status, 0) << whole.output;
     ASSERT_EQ(later.status, 0) << later.output;
     EXPECT_EQ(whole.output.find("warning"), std::string::npos) << whole.output;
@@ -229,7 +234,7 @@ TEST(Capture, WrittenFrameEqualsFrameDrawnAfterTheSameFrames)
 {
     const double fps = 10;
     const long frame = 560;
-    std::string dir = makeTempDir() + "/out";
+    std::string dir = makeTempDir() + "/out/";
     ToolRun run = runCapture({"--fps", "10", "--from", "56", "--to", "56.1", "--data", madeData, dir});
     ASSERT_EQ(run.status, 0) << run.output;
     int width = 0, height = 0;
@@ -260,7 +265,7 @@ TEST(Capture, WrittenFrameEqualsFrameDrawnAfterTheSameFrames)
 TEST(Capture, BadUseFailsWithStatusTwoAndLeavesNoFile)
 {
     std::string base = makeTempDir();
-    std::string out = base + "/out";
+    std::string out = base + "/out", outDir = out + "/";
     std::string aFile = base + "/plain-file";
     fclose(fopen(aFile.c_str(), "w"));
     struct Case {
@@ -268,34 +273,34 @@ TEST(Capture, BadUseFailsWithStatusTwoAndLeavesNoFile)
         std::vector<std::string> env;
         std::string finalName; // must not exist afterwards
     } cases[] = {
-        {{"--fps", "0", out}, {}, out},
-        {{"--fps", "ten", out}, {}, out},
-        {{"--size", "640x", out}, {}, out},
-        {{"--size", "0x480", out}, {}, out},
-        {{"--from", "3", "--to", "2", out}, {}, out},
-        {{"--rate", "8000", out}, {}, out},
-        {{"--bogus", out}, {}, out},
+        {{"--fps", "0", outDir}, {}, out},
+        {{"--fps", "ten", outDir}, {}, out},
+        {{"--size", "640x", outDir}, {}, out},
+        {{"--size", "0x480", outDir}, {}, out},
+        {{"--from", "3", "--to", "2", outDir}, {}, out},
+        {{"--rate", "8000", outDir}, {}, out},
+        {{"--bogus", outDir}, {}, out},
         {{"--fps"}, {}, out},
         {{}, {}, out},
         {{out, base + "/second"}, {}, out},
-        {{"--json", out}, {}, out},
-        {{"--full", out}, {}, out},
+        {{"--json", outDir}, {}, out},
+        {{"--full", outDir}, {}, out},
         {{"--size", "641x480", out + ".mp4"}, {}, out + ".mp4"},
-        {{"--data", base + "/no-data", out}, {}, out},
-        {{"--data", base, out}, {}, out}, // a directory without the images
-        {{aFile + "/frames"}, {}, aFile + "/frames"},
-        {{"/proc/glim-frames"}, {}, "/proc/glim-frames"},
+        {{"--data", base + "/no-data", outDir}, {}, out},
+        {{"--data", base, outDir}, {}, out}, // a directory without the images
+        {{aFile + "/frames/"}, {}, aFile + "/frames"},
+        {{"/proc/glim-frames/"}, {}, "/proc/glim-frames"},
         {{base + "/no-such-dir/video.mp4"}, {}, base + "/no-such-dir/video.mp4"},
         {{out + ".mkv"}, {"PATH=" + base}, out + ".mkv"}, // no ffmpeg on the PATH
         {{"--contact-sheet", base + "/no-such-dir/sheet.png"}, {}, base + "/no-such-dir/sheet.png"},
         {{"--icons", base + "/no-such-dir/icons"}, {}, base + "/no-such-dir/icons"},
         {{"--icons", out, "--golden", base + "/golden"}, {}, out},
         {{"--video", "720", out + ".mp4"}, {}, out + ".mp4"},
-        {{"--video", "1080", out}, {}, out},
+        {{"--video", "1080", outDir}, {}, out},
         {{"--video", "1080", out + ".mkv"}, {}, out + ".mkv"},
         {{"--video", "2160", "--fps", "30", out + ".mp4"}, {}, out + ".mp4"},
-        {{"--jobs", "0", out}, {}, out},
-        {{"--jobs", "1.5", out}, {}, out},
+        {{"--jobs", "0", outDir}, {}, out},
+        {{"--jobs", "1.5", outDir}, {}, out},
         {{"--jobs", "2", "--contact-sheet", out + ".png"}, {}, out + ".png"},
         {{"--bench", "--video", "1080"}, {}, out},
     };
@@ -317,8 +322,388 @@ TEST(Capture, BadUseFailsWithStatusTwoAndLeavesNoFile)
     EXPECT_NE(noFfmpeg.output.find("directory"), std::string::npos) << noFfmpeg.output;
 }
 
-// Without --data the tool reads ./data, and where there is none the data installed beside it: the tool
-// in PREFIX/bin finds PREFIX/share/glim-sor-buvet/data from any directory.
+// Each option's bounds: the bound itself taken, one step past it refused with that option's own message.
+TEST(Capture, EachOptionsBoundsAreTakenAndOnePastThemRefused)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string error; // "" when taken
+    } cases[] = {
+        {{"--fps", "1"}, ""},
+        {{"--fps", "1000"}, ""},
+        {{"--fps", "0"}, "--fps wants a number from 1 to 1000, not 0"},
+        {{"--fps", "0.999"}, "--fps wants a number from 1 to 1000, not 0.999"},
+        {{"--fps", "1000.001"}, "--fps wants a number from 1 to 1000, not 1000.001"},
+        {{"--from", "0"}, ""},
+        {{"--from", "3599.9", "--to", "3600"}, ""},
+        {{"--from", "-0.001"}, "--from wants seconds from 0 to 3600, not -0.001"},
+        {{"--to", "3600.001"}, "--to wants seconds from 0 to 3600, not 3600.001"},
+        {{"--from", "2", "--to", "2"}, "--to must come after --from"},
+        {{"--size", "1x1"}, ""},
+        {{"--size", "8192x8192"}, ""},
+        {{"--size", "8193x480"}, "--size wants WIDTHxHEIGHT, each from 1 to 8192, not 8193x480"},
+        {{"--size", "640x8193"}, "--size wants WIDTHxHEIGHT, each from 1 to 8192, not 640x8193"},
+        {{"--size", "0x480"}, "--size wants WIDTHxHEIGHT, each from 1 to 8192, not 0x480"},
+        {{"--size", "640x0"}, "--size wants WIDTHxHEIGHT, each from 1 to 8192, not 640x0"},
+        {{"--rate", "22050"}, ""},
+        {{"--rate", "48000"}, ""},
+        {{"--rate", "22049"}, "--rate wants a whole number of Hz from 22050 to 48000, not 22049"},
+        {{"--rate", "48001"}, "--rate wants a whole number of Hz from 22050 to 48000, not 48001"},
+        {{"--jobs", "1"}, ""},
+        {{"--jobs", "64"}, ""},
+        {{"--jobs", "0"}, "--jobs wants a whole number from 1 to 64, not 0"},
+        {{"--jobs", "65"}, "--jobs wants a whole number from 1 to 64, not 65"},
+        {{"--video", "1080", "demo.mp4"}, ""},
+        {{"--video", "2160", "demo.mp4"}, ""},
+        {{"--video", "1079", "demo.mp4"}, "--video wants 1080 or 2160, not 1079"},
+        {{"--video", "2161", "demo.mp4"}, "--video wants 1080 or 2160, not 2161"},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> args = {"glim-capture"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        if (c.args[0] != "--video")
+            args.push_back("frames/");
+        std::vector<char *> argv;
+        for (std::string &arg : args)
+            argv.push_back(&arg[0]);
+        CaptureOptions options;
+        std::string error;
+        bool taken = parseOptions((int)argv.size(), argv.data(), options, error);
+        std::string shown = c.args[0] + " " + c.args[1];
+        EXPECT_EQ(taken, c.error.empty()) << shown << ": " << error;
+        EXPECT_EQ(error, c.error) << shown;
+        if (taken && c.args[0] == "--size") {
+            EXPECT_EQ(std::to_string(options.width) + "x" + std::to_string(options.height), c.args[1]);
+        }
+    }
+    // Past the limit the tool refuses before it draws (it once ran out of memory drawing it).
+    std::string dir = makeTempDir();
+    ToolRun huge = runCapture({"--size", "20000x20000", "--data", madeData, dir + "/huge/"});
+    EXPECT_EQ(huge.status, 2) << huge.output;
+    EXPECT_EQ(
+        huge.output.find("glim-capture: --size wants WIDTHxHEIGHT, each from 1 to 8192, not 20000x20000\n"),
+        0u)
+        << huge.output;
+    EXPECT_EQ(listDir(dir), std::vector<std::string>{});
+}
+
+// An output is a video by its extension in any case, a folder when asked for one (a trailing slash,
+// --frames, or a folder that is there); any other name is refused with what is taken, and nothing made.
+TEST(Capture, OutputIsAVideoByItsNameOrAFolderOnlyWhenAsked)
+{
+    std::string dir = makeTempDir();
+    ASSERT_EQ(mkdir((dir + "/made").c_str(), 0755), 0);
+    struct Case {
+        std::vector<std::string> output;
+        int status;
+        std::string made; // the file or folder written, "" for none
+        bool folder;
+    } cases[] = {
+        {{"demo.MKV"}, 0, "demo.MKV", false},
+        {{"frames/"}, 0, "frames", true},
+        {{"--frames", "named"}, 0, "named", true},
+        {{"made"}, 0, "made", true},
+        {{"demo.mov"}, 2, "", false},
+        {{"-"}, 2, "", false},
+        {{"plain"}, 2, "", false},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> args = {"--fps", "10", "--to", "0.2", "--size", "64x48", "--data", madeData};
+        args.insert(args.end(), c.output.begin(), c.output.end());
+        std::vector<std::string> before = listDir(dir);
+        ToolRun run = runCapture(args, {}, captureTool, dir);
+        std::string shown = c.output.back();
+        EXPECT_EQ(run.status, c.status) << shown << ": " << run.output;
+        if (c.status == 2) {
+            EXPECT_EQ(run.output.find("glim-capture: cannot tell what to write to " + shown +
+                                      ": a video is named .mp4, .mkv or .webm, a folder of frames ends in / "
+                                      "(or is given with --frames)\n"),
+                      0u)
+                << run.output;
+            EXPECT_EQ(listDir(dir), before) << shown;
+            continue;
+        }
+        struct stat info;
+        ASSERT_EQ(stat((dir + "/" + c.made).c_str(), &info), 0) << shown;
+        EXPECT_EQ(S_ISDIR(info.st_mode), c.folder) << shown;
+        if (c.folder)
+            EXPECT_EQ(listDir(dir + "/" + c.made),
+                      (std::vector<std::string>{frameName(0), frameName(1), "music.wav"}))
+                << shown;
+        else
+            EXPECT_EQ(readFileBytes(dir + "/" + c.made).size() > 1000, true) << shown;
+    }
+}
+
+// A video, a contact sheet or a folder of frames that is there already stays as it was unless --overwrite
+// is given; with it a folder loses the capture it held (not its other files), and holds only the new one.
+TEST(Capture, ExistingOutputIsKeptUnlessOverwritingIsAsked)
+{
+    std::string dir = makeTempDir(), frames = dir + "/frames/", video = dir + "/demo.mkv";
+    std::vector<std::string> span = {"--fps", "10", "--size", "64x48", "--data", madeData, "--to"};
+    auto capture = [&](const std::string &to, const std::string &out, bool overwrite) {
+        std::vector<std::string> args = span;
+        args.push_back(to);
+        if (overwrite)
+            args.push_back("--overwrite");
+        args.push_back(out);
+        return runCapture(args);
+    };
+    ASSERT_EQ(capture("0.3", frames, false).status, 0);
+    fclose(fopen((frames + "notes.txt").c_str(), "w"));
+    std::vector<unsigned char> firstWav = readFileBytes(frames + "music.wav");
+    ToolRun refused = capture("0.1", frames, false);
+    EXPECT_EQ(refused.status, 2) << refused.output;
+    EXPECT_EQ(refused.output, "glim-capture: the folder " + dir +
+                                  "/frames holds files already; --overwrite replaces the capture in it\n");
+    EXPECT_EQ(listDir(frames),
+              (std::vector<std::string>{frameName(0), frameName(1), frameName(2), "music.wav", "notes.txt"}));
+    EXPECT_EQ(readFileBytes(frames + "music.wav"), firstWav);
+    ToolRun replaced = capture("0.1", frames, true);
+    EXPECT_EQ(replaced.status, 0) << replaced.output;
+    EXPECT_EQ(listDir(frames), (std::vector<std::string>{frameName(0), "music.wav", "notes.txt"}));
+    EXPECT_EQ(wavFrames(frames + "music.wav", 22050), 2205);
+
+    if (findOnPath("ffmpeg").empty())
+        GTEST_SKIP() << "no ffmpeg";
+    ASSERT_EQ(capture("0.3", video, false).status, 0);
+    std::vector<unsigned char> firstVideo = readFileBytes(video);
+    refused = capture("0.1", video, false);
+    EXPECT_EQ(refused.status, 2) << refused.output;
+    EXPECT_EQ(refused.output, "glim-capture: " + video + " exists; --overwrite replaces it\n");
+    EXPECT_EQ(readFileBytes(video), firstVideo);
+    replaced = capture("0.1", video, true);
+    EXPECT_EQ(replaced.status, 0) << replaced.output;
+    EXPECT_LT(readFileBytes(video).size(), firstVideo.size());
+}
+
+// A module that is missing or cannot be played refuses a capture with sound, before anything is drawn;
+// --allow-silence makes it with a silent track and says so.
+TEST(Capture, UnplayableModuleIsRefusedUnlessSilenceIsAllowed)
+{
+    std::string dir = makeTempDir();
+    for (const char *kind : {"missing", "damaged"}) {
+        std::string data = dir + "/" + kind;
+        ASSERT_EQ(mkdir(data.c_str(), 0755), 0);
+        for (const char *name :
+             {"font.raw", "slider1.raw", "slider2.raw", "slider3.raw", "slider4.raw", "slider5.raw"})
+            ASSERT_EQ(symlink((madeData + "/" + name).c_str(), (data + "/" + name).c_str()), 0);
+        if (std::string(kind) == "damaged") {
+            FILE *xm = fopen((data + "/far_away.xm").c_str(), "w");
+            fputs("Extended Module: not a song", xm);
+            fclose(xm);
+        }
+        for (const char *out : {"frames/", "demo.mkv"}) {
+            std::string path = dir + "/" + kind + "-" + out;
+            std::vector<std::string> args = {"--fps", "10",     "--to", "0.1", "--size",
+                                             "64x48", "--data", data,   path};
+            ToolRun refused = runCapture(args);
+            EXPECT_EQ(refused.status, 2) << kind << " " << out << ": " << refused.output;
+            EXPECT_EQ(refused.output, "glim-capture: cannot play the music " + data +
+                                          "/far_away.xm (missing or damaged); --allow-silence makes the "
+                                          "capture with a silent track\n");
+            EXPECT_NE(access(path.c_str(), F_OK), 0) << path;
+        }
+        ToolRun silent = runCapture({"--fps", "10", "--to", "0.1", "--size", "64x48", "--allow-silence",
+                                     "--data", data, dir + "/" + kind + "-silent/"});
+        EXPECT_EQ(silent.status, 0) << silent.output;
+        EXPECT_NE(silent.output.find("the sound track is silent"), std::string::npos) << silent.output;
+        EXPECT_EQ(wavFrames(dir + "/" + kind + "-silent/music.wav", 22050), 2205);
+    }
+}
+
+// glim-capture started in the background: its process and the file its output goes to.
+struct RunningTool {
+    pid_t pid;
+    std::string log;
+};
+
+static RunningTool startCapture(const std::vector<std::string> &args)
+{
+    RunningTool tool{0, GLIM_BUILD_DIR "/capture-test-log-XXXXXX"};
+    int log = mkstemp(&tool.log[0]);
+    tool.pid = fork();
+    if (tool.pid == 0) {
+        dup2(log, STDOUT_FILENO);
+        dup2(log, STDERR_FILENO);
+        std::vector<char *> argv{(char *)captureTool.c_str()};
+        for (const std::string &arg : args)
+            argv.push_back((char *)arg.c_str());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(log);
+    return tool;
+}
+
+// Waits for the tool; its wait status, and its output in output.
+static int waitForTool(const RunningTool &tool, std::string &output)
+{
+    int status = 0;
+    waitpid(tool.pid, &status, 0);
+    std::vector<unsigned char> bytes = readFileBytes(tool.log);
+    output.assign(bytes.begin(), bytes.end());
+    unlink(tool.log.c_str());
+    return status;
+}
+
+// The processes whose parent is pid.
+static std::vector<pid_t> childrenOf(pid_t pid)
+{
+    std::vector<pid_t> children;
+    for (const std::string &name : listDir("/proc")) {
+        FILE *file = name.find_first_not_of("0123456789") == std::string::npos
+                         ? fopen(("/proc/" + name + "/stat").c_str(), "r")
+                         : nullptr;
+        char line[1024] = "";
+        if (!file || !fgets(line, sizeof line, file))
+            line[0] = '\0';
+        if (file)
+            fclose(file);
+        std::string text = line;
+        size_t end = text.rfind(')');
+        int parent = 0;
+        if (end != std::string::npos && sscanf(text.c_str() + end + 1, " %*c %d", &parent) == 1 &&
+            parent == pid)
+            children.push_back(atoi(name.c_str()));
+    }
+    return children;
+}
+
+// Watches dir until it holds count frames or the tool has ended; true when it holds them.
+static bool waitForFrames(const RunningTool &tool, const std::string &dir, size_t count)
+{
+    const useconds_t step = 50000;
+    while (waitpid(tool.pid, nullptr, WNOHANG) == 0) {
+        size_t frames = 0;
+        for (const std::string &name : listDir(dir))
+            frames += name.size() == frameName(0).size() && name.compare(0, 6, "frame-") == 0;
+        if (frames >= count)
+            return true;
+        usleep(step);
+    }
+    return false;
+}
+
+static void waitUntilGone(const std::vector<pid_t> &pids)
+{
+    const useconds_t step = 20000;
+    for (pid_t pid : pids)
+        while (kill(pid, 0) == 0 && access(("/proc/" + std::to_string(pid) + "/exe").c_str(), F_OK) == 0)
+            usleep(step);
+}
+
+// A frame capture stopped by a signal, in one process or several, says so, ends by that signal as a video
+// capture does, and leaves no partial file and no music.wav: what it leaves does not look complete.
+TEST(Capture, StoppedFrameCaptureSaysSoAndLooksUnfinished)
+{
+    struct Case {
+        int signalNumber;
+        const char *name;
+        const char *jobs;
+    } cases[] = {{SIGTERM, "SIGTERM", "1"}, {SIGINT, "SIGINT", "1"}, {SIGTERM, "SIGTERM", "3"}};
+    for (const Case &c : cases) {
+        std::string dir = makeTempDir() + "/out/";
+        RunningTool tool = startCapture({"--fps", "60", "--from", "48", "--to", "58", "--size", "1280x960",
+                                         "--jobs", c.jobs, "--data", madeData, dir});
+        ASSERT_TRUE(waitForFrames(tool, dir, 3)) << c.name;
+        std::vector<pid_t> workers = childrenOf(tool.pid);
+        kill(tool.pid, c.signalNumber);
+        std::string output;
+        int status = waitForTool(tool, output);
+        waitUntilGone(workers);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signalNumber) << c.name << ": " << output;
+        EXPECT_NE(output.find(std::string("glim-capture: stopped by ") + c.name +
+                              "; the frames written so far stay, without music.wav"),
+                  std::string::npos)
+            << output;
+        std::vector<std::string> names = listDir(dir);
+        EXPECT_LT(names.size(), 600u);
+        for (const std::string &name : names)
+            EXPECT_EQ(name.size() == frameName(0).size() && name.compare(0, 6, "frame-") == 0, true)
+                << c.name << " jobs " << c.jobs << " left " << name;
+    }
+}
+
+// A worker of --jobs that dies is named at once, with the span it drew and how it ended; the others are
+// stopped and the capture ends with status 1, without music.wav.
+TEST(Capture, DeadWorkerIsNamedAtOnce)
+{
+    std::string dir = makeTempDir() + "/out/";
+    RunningTool tool = startCapture({"--fps", "60", "--from", "48", "--to", "58", "--size", "1280x960",
+                                     "--jobs", "2", "--data", madeData, dir});
+    ASSERT_TRUE(waitForFrames(tool, dir, 2));
+    std::vector<pid_t> workers = childrenOf(tool.pid);
+    ASSERT_EQ(workers.size(), 2u);
+    kill(workers[0], SIGKILL);
+    std::string output;
+    int status = waitForTool(tool, output);
+    waitUntilGone(workers);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
+    EXPECT_NE(output.find("glim-capture: the worker drawing "), std::string::npos) << output;
+    EXPECT_NE(output.find(" was killed by signal 9 (Killed); the capture stops\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("ffmpeg"), std::string::npos) << output;
+    for (const std::string &name : listDir(dir))
+        EXPECT_EQ(name.compare(0, 6, "frame-") == 0 && name.size() == frameName(0).size(), true) << name;
+}
+
+// A frame of another shape than 4:3 holds the 4:3 picture between black bars, the picture the same as a
+// capture at its size; with --stretch the picture fills the frame.
+TEST(Capture, OtherShapesGetThePictureBetweenBars)
+{
+    struct Case {
+        const char *size, *pictureSize;
+        int left, top, pictureWidth, pictureHeight;
+    } cases[] = {
+        {"192x90", "120x90", 36, 0, 120, 90},    // wider: bars at the sides
+        {"160x200", "160x120", 0, 40, 160, 120}, // taller: bars above and below
+    };
+    std::string dir = makeTempDir();
+    auto frameAt = [&](const std::vector<std::string> &extra, const std::string &name, int &width,
+                       int &height) {
+        std::vector<std::string> args = {"--fps", "10", "--from", "50", "--to", "50.1", "--data", madeData};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back(dir + "/" + name + "/");
+        ToolRun run = runCapture(args);
+        EXPECT_EQ(run.status, 0) << run.output;
+        std::vector<unsigned char> rgb;
+        EXPECT_TRUE(readPngRgb(dir + "/" + name + "/" + frameName(0), rgb, width, height));
+        return rgb;
+    };
+    for (const Case &c : cases) {
+        int w = 0, h = 0, pw = 0, ph = 0, sw = 0, sh = 0;
+        std::vector<unsigned char> frame = frameAt({"--size", c.size}, c.size, w, h);
+        std::vector<unsigned char> picture = frameAt({"--size", c.pictureSize}, c.pictureSize, pw, ph);
+        std::vector<unsigned char> stretched =
+            frameAt({"--size", c.size, "--stretch"}, std::string(c.size) + "-stretched", sw, sh);
+        ASSERT_EQ(pw, c.pictureWidth);
+        ASSERT_EQ(ph, c.pictureHeight);
+        ASSERT_EQ(sw, w);
+        long barPixels = 0, litBars = 0, stretchedLit = 0, differing = 0;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                const unsigned char *p = &frame[((size_t)y * w + x) * 3];
+                bool inPicture = x >= c.left && x < c.left + pw && y >= c.top && y < c.top + ph;
+                if (inPicture) {
+                    differing += memcmp(p, &picture[((size_t)(y - c.top) * pw + x - c.left) * 3], 3) != 0;
+                    continue;
+                }
+                barPixels++;
+                litBars += p[0] || p[1] || p[2];
+                const unsigned char *s = &stretched[((size_t)y * w + x) * 3];
+                stretchedLit += s[0] || s[1] || s[2];
+            }
+        EXPECT_GT(barPixels, 0) << c.size;
+        EXPECT_EQ(litBars, 0) << c.size;
+        EXPECT_EQ(differing, 0) << c.size;
+        EXPECT_GT(stretchedLit, barPixels * 9 / 10) << c.size << ": --stretch fills the frame";
+    }
+}
+
+// Without --data the tool reads ./data, and where there is none the data beside it: the tool in
+// PREFIX/bin finds PREFIX/share/glim-sor-buvet/data from any directory, and a build's tool its data/.
 TEST(Capture, WithoutDotDataReadsTheDataInstalledBesideIt)
 {
     std::string prefix = makeTempDir();
@@ -329,14 +714,23 @@ TEST(Capture, WithoutDotDataReadsTheDataInstalledBesideIt)
     // A hard link, not a symbolic one: the tool finds itself by the path it was started from.
     std::string tool = prefix + "/bin/glim-capture";
     ASSERT_EQ(link(captureTool.c_str(), tool.c_str()), 0);
-    std::vector<std::string> oneFrame = {"--fps", "10", "--to", "0.1", "--size", "64x48", "frames"};
+    std::vector<std::string> oneFrame = {"--fps", "10", "--to", "0.1", "--size", "64x48", "frames/"};
     ToolRun installed = runCapture(oneFrame, {}, tool, elsewhere);
     ASSERT_EQ(installed.status, 0) << installed.output;
     EXPECT_EQ(listDir(elsewhere + "/frames"), (std::vector<std::string>{frameName(0), "music.wav"}));
+    // A build's tool finds the data/ made beside it.
+    std::string build = makeTempDir();
+    ASSERT_EQ(symlink(madeData.c_str(), (build + "/data").c_str()), 0);
+    ASSERT_EQ(link(captureTool.c_str(), (build + "/glim-capture").c_str()), 0);
+    oneFrame.back() = "built/";
+    ToolRun built = runCapture(oneFrame, {}, build + "/glim-capture", elsewhere);
+    ASSERT_EQ(built.status, 0) << built.output;
+    EXPECT_EQ(listDir(elsewhere + "/built"), (std::vector<std::string>{frameName(0), "music.wav"}));
     ASSERT_EQ(mkdir((elsewhere + "/data").c_str(), 0755), 0);
     ToolRun local = runCapture(oneFrame, {}, tool, elsewhere);
     EXPECT_EQ(local.status, 2) << local.output;
-    EXPECT_NE(local.output.find("lacks data/font.raw"), std::string::npos) << local.output;
+    EXPECT_NE(local.output.find("glim-capture: no font.raw in the data directory data ("), std::string::npos)
+        << local.output;
 }
 
 static bool hasBox(const std::vector<unsigned char> &bytes, size_t from, size_t to, const char *type)
@@ -484,7 +878,7 @@ TEST(Capture, LargerFramesKeepTheOutlinesWeightWithSmoothEdges)
             std::string size = std::to_string(sizes[i].width) + "x" + std::to_string(sizes[i].height);
             std::string out = dir + "/" + m.from + "-" + size;
             ToolRun run =
-                runCapture({"--from", m.from, "--to", m.to, "--size", size, "--data", madeData, out});
+                runCapture({"--from", m.from, "--to", m.to, "--size", size, "--data", madeData, out + "/"});
             ASSERT_EQ(run.status, 0) << run.output;
             int width = 0, height = 0;
             ASSERT_TRUE(readPngRgb(out + "/" + frameName(0), frames[i], width, height));
@@ -496,7 +890,9 @@ TEST(Capture, LargerFramesKeepTheOutlinesWeightWithSmoothEdges)
             double ratio = outlineShare(frames[i], s.width, s.height, m.region) / small;
             EXPECT_GE(ratio, 0.8) << m.from << " s at " << s.width;
             EXPECT_LE(ratio, 1.25) << m.from << " s at " << s.width;
-            EXPECT_LE(meanDifference(shrinkByArea(frames[i], s.width, s.height, 640, 480), frames[0]), 3.0)
+            // The faint sprite and the title in the grid's region, drawn from images made at the drawn size,
+            // carry their sharp edges' full light (the blend weighs grey by itself): half a level more.
+            EXPECT_LE(meanDifference(shrinkByArea(frames[i], s.width, s.height, 640, 480), frames[0]), 3.5)
                 << m.from << " s at " << s.width;
         }
         // Edges drawn plain, one sample a pixel, stay further off.
@@ -551,8 +947,8 @@ TEST(Capture, SiteVideoIsMadeAsTheSitesAsk)
         EXPECT_NE(streams.find(expected), std::string::npos) << expected << "\n" << streams;
     size_t audioAt = streams.find("codec_name=aac");
     EXPECT_GE(numberAfter(streams.substr(0, audioAt), "bit_rate="), 12e6) << streams;
-    // 384 kb/s asked; the encoder spends a little less where the music is sparse.
-    EXPECT_GE(numberAfter(streams.substr(audioAt), "bit_rate="), 280e3) << streams;
+    // 384 kb/s asked, and spent where the music is sparse too.
+    EXPECT_NEAR(numberAfter(streams.substr(audioAt), "bit_rate="), 384e3, 10e3) << streams;
 
     // In decoding order: a key frame every 30, none of the frames after it shown before it (a closed
     // group), and at most two B-frames in a row, two at times.
@@ -673,9 +1069,12 @@ TEST(Capture, ChunkedRunMatchesOneProcess)
         args.push_back(out);
         ToolRun run = runCapture(args);
         EXPECT_EQ(run.status, 0) << run.output;
+        return run.output;
     };
-    capture(dir + "/one", {});
-    capture(dir + "/three", {"--jobs", "3"});
+    capture(dir + "/one/", {});
+    // Without a terminal the workers' frames are counted as they are drawn, with the time left.
+    EXPECT_NE(capture(dir + "/three/", {"--jobs", "3"}).find("frames: 90/90 frames, 100%, 00:00 left\n"),
+              std::string::npos);
     std::vector<std::string> names = listDir(dir + "/one");
     ASSERT_EQ(names.size(), 91u);
     ASSERT_EQ(listDir(dir + "/three"), names);

@@ -136,7 +136,7 @@ function capturedLarge() {
             const out = path.join(dir, String(seconds));
             execFileSync(path.join(lib.hostBuild, 'glim-capture'),
                          ['--data', path.join(lib.hostBuild, 'data'), '--size', '1440x1080', '--fps', String(fps),
-                          '--from', String(seconds), '--to', String(seconds + 0.5 / fps), out], { stdio: 'pipe' });
+                          '--from', String(seconds), '--to', String(seconds + 0.5 / fps), out + '/'], { stdio: 'pipe' });
             frames.push(lib.readPng(fs.readFileSync(path.join(out, 'frame-000000.png'))));
         }
     } catch (error) {

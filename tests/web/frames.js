@@ -45,7 +45,7 @@ function desktopFrames() {
     assert.strictEqual(frames.length, 13, 'thirteen golden instants');
     for (const seconds of wallSeconds) {
         const out = path.join(dir, 'wall-' + seconds);
-        capture(['--fps', String(fps), '--from', String(seconds), '--to', String(seconds + 0.5 / fps), out]);
+        capture(['--fps', String(fps), '--from', String(seconds), '--to', String(seconds + 0.5 / fps), out + '/']);
         const n = Math.round(seconds * fps);
         frames.push({ ms: Math.trunc(n * 1000 / fps * 0.985), n: n, label: seconds + ' s wall',
                       picture: lib.readPng(fs.readFileSync(path.join(out, 'frame-000000.png'))) });

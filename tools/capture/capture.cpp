@@ -6,6 +6,7 @@
 #include "cpus.h"
 #include "demo_frames.h"
 #include "ffmpeg_pipe.h"
+#include "flash_limit.h"
 #include "frame/frame_times.h"
 #include "frame_writers.h"
 #include "music_track.h"
@@ -17,8 +18,10 @@
 #include "timeline/jump.h"
 
 #include <algorithm>
+#include <dirent.h>
 #include <errno.h>
 #include <functional>
+#include <math.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -37,28 +40,56 @@ static int complain(const std::string &message)
     return badUse;
 }
 
-// Files that an interrupted video capture must not leave behind: the sound track, the partial video and
-// the chunks drawn apart.
+// Files that an interrupted capture must not leave behind: the sound track, the partial video and the
+// chunks drawn apart (and, for frames, the partial PNGs being written). Each signal that stops the capture
+// is named by the process the capture was started as; the workers it forked clean up without a word.
 const int maxChunks = 256;
 const int cleanupCount = 2 + maxChunks;
 const int wavSlot = 0, partialSlot = 1, firstChunkSlot = 2;
 static char cleanupPaths[cleanupCount][4096];
+static char stopNote[512]; // what the interrupted capture leaves, said after the signal's name
+static pid_t captureProcess = 0;
+
+static void say(const char *text)
+{
+    ssize_t ignored = write(STDERR_FILENO, text, strlen(text));
+    (void)ignored;
+}
 
 static void removeAndExit(int signalNumber)
 {
+    removePartialPngs();
     for (char *path : cleanupPaths)
         if (path[0])
             unlink(path);
+    if (getpid() == captureProcess) {
+        say(isatty(STDERR_FILENO) ? "\nglim-capture: stopped by " : "glim-capture: stopped by ");
+        say(signalNumber == SIGINT ? "SIGINT" : signalNumber == SIGTERM ? "SIGTERM" : "SIGHUP");
+        say(stopNote);
+    }
     signal(signalNumber, SIG_DFL);
     raise(signalNumber);
+}
+
+// From here on a stop by SIGINT, SIGTERM or SIGHUP removes the partial files and says note.
+static void cleanUpOnStop(const std::string &note)
+{
+    captureProcess = getpid();
+    snprintf(stopNote, sizeof stopNote, "%s\n", note.c_str());
+    signal(SIGINT, removeAndExit);
+    signal(SIGTERM, removeAndExit);
+    signal(SIGHUP, removeAndExit);
 }
 
 static void removeOnInterrupt(int slot, const std::string &path)
 {
     snprintf(cleanupPaths[slot], sizeof cleanupPaths[slot], "%s", path.c_str());
-    signal(SIGINT, removeAndExit);
-    signal(SIGTERM, removeAndExit);
-    signal(SIGHUP, removeAndExit);
+}
+
+// A message on its own line, after a progress bar's if there is one.
+static void report(const std::string &message)
+{
+    fprintf(stderr, "%sglim-capture: %s\n", isatty(STDERR_FILENO) ? "\n" : "", message.c_str());
 }
 
 static std::string musicPath(const CaptureOptions &options)
@@ -74,21 +105,84 @@ static bool makeDirectory(const std::string &dir)
     return stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// The names a frame capture writes: frame-NNNNNN.png and music.wav, and their partial files.
+static bool isCaptureFile(const std::string &name)
+{
+    std::string whole = name;
+    const std::string partial = ".partial";
+    if (whole.size() > partial.size() &&
+        whole.compare(whole.size() - partial.size(), partial.size(), partial) == 0)
+        whole.resize(whole.size() - partial.size());
+    unsigned index = 0;
+    int length = 0;
+    return whole == "music.wav" ||
+           (sscanf(whole.c_str(), "frame-%6u.png%n", &index, &length) == 1 && length == (int)whole.size());
+}
+
+// The names in dir, without . and .. (none when it cannot be read).
+static std::vector<std::string> folderEntries(const std::string &dir)
+{
+    std::vector<std::string> names;
+    DIR *folder = opendir(dir.c_str());
+    while (dirent *entry = folder ? readdir(folder) : nullptr)
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+            names.push_back(entry->d_name);
+    if (folder)
+        closedir(folder);
+    return names;
+}
+
+// An output that is there already is kept unless --overwrite is given; with it, a frame folder loses the
+// capture it held (its other files stay), so that it never holds parts of two. A message when refused.
+static bool clearOutput(const CaptureOptions &options, std::string &error)
+{
+    const std::string &out = options.output;
+    struct stat info;
+    if (stat(out.c_str(), &info) != 0)
+        return true;
+    bool folder = S_ISDIR(info.st_mode);
+    if (options.mode != captureFrames) {
+        if (folder)
+            error = out + " is a folder; name a file";
+        else if (!options.overwrite)
+            error = out + " exists; --overwrite replaces it";
+        return !folder && options.overwrite;
+    }
+    if (!folder) {
+        error = out + " is a file, not a folder";
+        return false;
+    }
+    std::vector<std::string> names = folderEntries(out);
+    if (names.empty())
+        return true;
+    if (!options.overwrite) {
+        error = "the folder " + out + " holds files already; --overwrite replaces the capture in it";
+        return false;
+    }
+    for (const std::string &name : names)
+        if (isCaptureFile(name) && remove((out + "/" + name).c_str()) != 0) {
+            error = "cannot remove " + out + "/" + name;
+            return false;
+        }
+    return true;
+}
+
 // The frames before the first written one are not drawn: the jump sets the state they would have left
 // (the tunnel and the billboard fields carry it from frame to frame). Each frame is read back on this
 // thread and finished and written by the writers while the next one is drawn. With the flashing reduced
-// the frames are drawn from the demo's start, since the limiter holds back what the frames before would
-// show, and each is finished here, in order, for the limiter to see it whole; the writers only write.
+// the limiter's history is drawn too, the stretch before the first frame that it acts on, and each frame
+// is finished here, in order, for the limiter to see it whole; the writers only write.
 static bool renderFrames(const CaptureOptions &options, long firstFrame, long endFrame, int writerThreads,
                          bool inOrder, bool showProgress, FrameWrite write)
 {
     std::vector<unsigned char> pixels;
-    long drawFrom = options.reduceFlashing ? 0 : firstFrame;
+    long historyFrames = lround(flashHistorySeconds * options.fps);
+    long drawFrom = options.reduceFlashing ? std::max(0L, firstFrame - historyFrames) : firstFrame;
     jumpTimeline(drawFrom, options.fps);
     if (options.reduceFlashing)
         startReducedFlashing(options.width, options.height);
     if (showProgress)
-        startProgress("frames", endFrame - drawFrom);
+        startProgress("frames", endFrame - firstFrame);
     startFrameWriters(writerThreads, inOrder, firstFrame, options.width, options.height, std::move(write));
     bool queued = true;
     for (long n = drawFrom; n < endFrame && queued; n++) {
@@ -101,7 +195,7 @@ static bool renderFrames(const CaptureOptions &options, long firstFrame, long en
             readDrawnPixels(options.width, options.height, pixels);
             queued = queueDrawnFrame(n, pixels);
         }
-        if (showProgress)
+        if (n >= firstFrame)
             stepProgress();
     }
     bool written = finishFrameWriters() && queued;
@@ -147,28 +241,47 @@ static int coreShare(int jobs)
     return (int)std::max(1L, usableCpus() / jobs);
 }
 
+const useconds_t pollMicroseconds = 100000; // how often the progress of the chunks is looked at
+
+// Why a worker ended, for the message naming it.
+static std::string endingOf(int status)
+{
+    if (WIFSIGNALED(status))
+        return std::string("was killed by signal ") + std::to_string(WTERMSIG(status)) + " (" +
+               strsignal(WTERMSIG(status)) + ")";
+    return "ended with status " + std::to_string(WEXITSTATUS(status));
+}
+
 // Draws every chunk in a process of its own, with its share of the cores for llvmpipe's threads, and
-// waits for them all; draw runs in each child with the demo started. The music track is mixed meanwhile
-// in one more process, once for the whole range. True when every chunk and the track were made.
+// waits for them all, counting their frames in the progress; draw runs in each child with the demo
+// started. The music track, if writeMusic is given, is mixed meanwhile in one more process, once for the
+// whole range. A worker that fails is named at once and the others are stopped. True when every chunk
+// and the track were made.
 template <typename Draw>
 static bool drawChunksApart(const CaptureOptions &options, const std::vector<Chunk> &chunks, Draw draw,
                             const std::function<bool()> &writeMusic)
 {
     std::string share = std::to_string(coreShare(options.jobs));
+    long total = 0;
+    for (const Chunk &c : chunks)
+        total += c.endFrame - c.firstFrame;
+    startProgress("frames", total);
     fflush(nullptr);
-    pid_t mixer = fork();
-    if (mixer == 0) {
+    pid_t mixer = writeMusic ? fork() : 0;
+    if (mixer == 0 && writeMusic) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         bool written = writeMusic();
         fflush(nullptr);
         _exit(written ? 0 : failed);
     }
-    bool made = mixer > 0, mixing = mixer > 0;
+    bool mixing = mixer > 0, stopped = mixer < 0;
+    if (stopped)
+        report("cannot start the process that mixes the music");
+    std::vector<pid_t> workers(chunks.size(), 0);
     size_t started = 0, running = 0;
-    startProgress("chunks", (long)chunks.size());
     // At most jobs processes at once; each one that ends makes room for the next chunk.
-    while (started < chunks.size() || running > 0 || mixing) {
-        if (started < chunks.size() && running < (size_t)options.jobs && made) {
+    while (!stopped && (started < chunks.size() || running > 0 || mixing)) {
+        if (started < chunks.size() && running < (size_t)options.jobs) {
             fflush(nullptr);
             pid_t child = fork();
             if (child == 0) {
@@ -180,44 +293,74 @@ static bool drawChunksApart(const CaptureOptions &options, const std::vector<Chu
                 fflush(nullptr);
                 _exit(drawn ? 0 : failed);
             }
-            made = child > 0;
-            started++;
-            running += child > 0;
+            if (child < 0) {
+                report("cannot start a worker process");
+                stopped = true;
+                break;
+            }
+            workers[started++] = child;
+            running++;
             continue;
         }
-        if (running == 0 && !mixing)
-            break;
         int status = 0;
-        pid_t ended = wait(&status);
+        pid_t ended = waitpid(-1, &status, WNOHANG);
+        if (ended == 0) {
+            usleep(pollMicroseconds);
+            showProgress();
+            continue;
+        }
         if (ended < 0)
             break;
-        made = WIFEXITED(status) && WEXITSTATUS(status) == 0 && made;
+        bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
         if (ended == mixer) {
             mixing = false;
+            if (!ok)
+                report("the process mixing the music " + endingOf(status) + "; the capture stops");
+            stopped = !ok;
             continue;
         }
+        size_t i = std::find(workers.begin(), workers.end(), ended) - workers.begin();
+        if (i == workers.size())
+            continue;
+        workers[i] = 0;
         running--;
-        stepProgress();
+        if (!ok) {
+            char span[96];
+            snprintf(span, sizeof span, "%.2f to %.2f s (frames %ld to %ld)",
+                     chunks[i].firstFrame / options.fps, chunks[i].endFrame / options.fps,
+                     chunks[i].firstFrame, chunks[i].endFrame - 1);
+            report("the worker drawing " + std::string(span) + " " + endingOf(status) +
+                   "; the capture stops");
+            stopped = true;
+        }
     }
-    if (made)
-        endProgress();
-    return made && started == chunks.size();
+    if (stopped) {
+        for (pid_t worker : workers)
+            if (worker > 0)
+                kill(worker, SIGTERM);
+        if (mixing)
+            kill(mixer, SIGTERM);
+        while (wait(nullptr) > 0) {
+        }
+        return false;
+    }
+    showProgress();
+    endProgress();
+    return started == chunks.size();
 }
 
+// The frames first, then music.wav: a folder without it holds a capture that did not finish.
 static int captureToDirectory(const CaptureOptions &options, long firstFrame, long endFrame)
 {
     const std::string &dir = options.output;
     if (!makeDirectory(dir))
         return complain("cannot make the output directory " + dir);
+    cleanUpOnStop("; the frames written so far stay, without music.wav, and no partial file is left in " +
+                  dir);
     std::string wav = dir + "/music.wav";
+    removeOnInterrupt(wavSlot, wav + ".partial");
     long firstSample = frameSample(firstFrame, options.fps, options.mixRate);
     long sampleCount = frameSample(endFrame, options.fps, options.mixRate) - firstSample;
-    auto writeMusic = [&] {
-        bool written = writeMusicTrack(musicPath(options), options.mixRate, firstSample, sampleCount, wav);
-        if (!written)
-            complain("cannot write " + wav);
-        return written;
-    };
     auto writeRange = [&](long from, long to, bool showProgress) {
         std::string failedFrame;
         bool written = renderFrames(options, from, to, pngWriterThreads, false, showProgress,
@@ -230,20 +373,29 @@ static int captureToDirectory(const CaptureOptions &options, long firstFrame, lo
                                         return false;
                                     });
         if (!written)
-            fprintf(stderr, "\nglim-capture: cannot write %s\n", failedFrame.c_str());
+            report("cannot write " + failedFrame + "; the capture stops without music.wav");
         return written;
     };
-    if (options.jobs > 1) {
-        bool made = drawChunksApart(
+    bool drawn;
+    if (options.jobs > 1)
+        drawn = drawChunksApart(
             options, planChunks(firstFrame, endFrame, options.jobs),
-            [&](size_t, const Chunk &c) { return writeRange(c.firstFrame, c.endFrame, false); }, writeMusic);
-        return made ? 0 : failed;
-    }
-    if (!writeMusic())
-        return badUse;
-    if (!startDemo(options.dataDir, options.width, options.height))
+            [&](size_t, const Chunk &c) { return writeRange(c.firstFrame, c.endFrame, false); }, nullptr);
+    else
+        drawn = startDemo(options.dataDir, options.width, options.height) &&
+                writeRange(firstFrame, endFrame, true);
+    if (!drawn) {
+        // A worker killed outright leaves the frame it was writing.
+        for (const std::string &name : folderEntries(dir))
+            if (isCaptureFile(name) && name.size() > 8 && name.compare(name.size() - 8, 8, ".partial") == 0)
+                remove((dir + "/" + name).c_str());
         return failed;
-    return writeRange(firstFrame, endFrame, true) ? 0 : failed;
+    }
+    if (!writeMusicTrack(musicPath(options), options.mixRate, firstSample, sampleCount, wav)) {
+        report("cannot write " + wav);
+        return failed;
+    }
+    return 0;
 }
 
 static bool writeVideo(const CaptureOptions &options, long firstFrame, long endFrame, bool showProgress)
@@ -273,10 +425,16 @@ static bool makeVideoInChunks(const CaptureOptions &options, const std::string &
         [&](size_t i, const Chunk &c) {
             bool opened = openVideoPipe(ffmpeg, options.output, paths[i], "", chunkForm);
             bool written = opened && writeVideo(options, c.firstFrame, c.endFrame, false);
-            return closeVideoPipe() && written;
+            bool closed = closeVideoPipe();
+            if (!(closed && written))
+                report("ffmpeg could not encode the chunk " + paths[i]);
+            return closed && written;
         },
         writeMusic);
-    made = made && joinVideoChunks(ffmpeg, paths, frames, options.output, partial, wav, form);
+    if (made && !joinVideoChunks(ffmpeg, paths, frames, options.output, partial, wav, form)) {
+        report("ffmpeg could not join the chunks into " + partial);
+        made = false;
+    }
     for (const std::string &path : paths)
         remove(path.c_str());
     return made;
@@ -296,6 +454,7 @@ static int captureToVideo(const CaptureOptions &options, long firstFrame, long e
     if (fd < 0)
         return complain("cannot make a temporary file for the sound track in " + wav);
     close(fd);
+    cleanUpOnStop("; nothing is left of " + options.output);
     removeOnInterrupt(wavSlot, wav);
     long firstSample = frameSample(firstFrame, options.fps, options.mixRate);
     long sampleCount = frameSample(endFrame, options.fps, options.mixRate) - firstSample;
@@ -304,13 +463,13 @@ static int captureToVideo(const CaptureOptions &options, long firstFrame, long e
         bool written =
             writeMusicTrack(musicPath(options), options.mixRate, firstSample, sampleCount, wav, shaping);
         if (!written)
-            complain("cannot write the sound track " + wav);
+            report("cannot write the sound track " + wav);
         return written;
     };
     // One process mixes the track before it draws; chunks drawn apart have it mixed beside them.
     if (options.jobs == 1 && !writeMusic()) {
         remove(wav.c_str());
-        return badUse;
+        return failed;
     }
     // ffmpeg writes under a partial name that is renamed only once the video is whole.
     std::string partial = options.output + ".partial";
@@ -320,18 +479,23 @@ static int captureToVideo(const CaptureOptions &options, long firstFrame, long e
     if (options.jobs > 1) {
         made = makeVideoInChunks(options, ffmpeg, form, firstFrame, endFrame, partial, wav, writeMusic);
     } else {
-        made = openVideoPipe(ffmpeg, options.output, partial, wav, form);
-        bool started = made && startDemo(options.dataDir, options.width, options.height);
+        bool opened = openVideoPipe(ffmpeg, options.output, partial, wav, form);
+        bool started = opened && startDemo(options.dataDir, options.width, options.height);
         made = started && writeVideo(options, firstFrame, endFrame, true);
         made = closeVideoPipe() && made;
+        if (started && !made)
+            report("ffmpeg could not make " + partial);
+        else if (!opened)
+            report("cannot start ffmpeg");
     }
     remove(wav.c_str());
-    if (!made || rename(partial.c_str(), options.output.c_str()) != 0) {
-        remove(partial.c_str());
-        fprintf(stderr, "glim-capture: ffmpeg could not make %s\n", options.output.c_str());
-        return failed;
+    if (made && rename(partial.c_str(), options.output.c_str()) != 0) {
+        report("cannot rename " + partial + " to " + options.output);
+        made = false;
     }
-    return 0;
+    if (!made)
+        remove(partial.c_str());
+    return made ? 0 : failed;
 }
 
 int runCapture(int argc, char **argv)
@@ -344,7 +508,8 @@ int runCapture(int argc, char **argv)
     CaptureOptions options;
     std::string error;
     if (!parseOptions(argc, argv, options, error)) {
-        fprintf(stderr, "glim-capture: %s\n%s", error.c_str(), usageText);
+        fprintf(stderr, "glim-capture: %s\nTry glim-capture --help for the forms and options.\n",
+                error.c_str());
         return badUse;
     }
     if (options.dataDir.empty())
@@ -355,6 +520,13 @@ int runCapture(int argc, char **argv)
     long endFrame = firstFrameAt(options.toSec, options.fps);
     if (endFrame <= firstFrame)
         return complain("the span from --from to --to holds no frame");
+    bool withSound = options.mode == captureVideo || options.mode == captureFrames;
+    if (withSound && !options.allowSilence && !canPlayModule(musicPath(options)))
+        return complain("cannot play the music " + musicPath(options) +
+                        " (missing or damaged); --allow-silence makes the capture with a silent track");
+    if ((withSound || options.mode == captureContactSheet) && !clearOutput(options, error))
+        return complain(error);
+    stretchPictureToFrame(options.stretch);
     switch (options.mode) {
     case captureBench:
         return options.jobs > 1 ? runCaptureBench(options) : runBench(options);

@@ -7,9 +7,11 @@
 #include "frame/clock.h"
 #include "frame/frame_times.h"
 #include "frame/gl_state.h"
+#include "sharp_images.h"
 #include "timeline/timeline.h"
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -35,9 +37,12 @@ std::string defaultDataDir()
     if (length <= 0)
         return here;
     exe[length] = '\0';
-    std::string program(exe);
-    std::string installed = program.substr(0, program.rfind('/') + 1) + GLIM_DATA_BESIDE_PROGRAM;
-    return isDirectory(installed) ? installed : here;
+    std::string programDir(exe, strrchr(exe, '/') + 1);
+    // A build keeps the data in data/ beside the tool; an installed tool has it under share/.
+    for (const char *beside : {"data", GLIM_DATA_BESIDE_PROGRAM})
+        if (isDirectory(programDir + beside))
+            return programDir + beside;
+    return here;
 }
 
 bool checkDataDir(const std::string &dir, std::string &error)
@@ -49,7 +54,8 @@ bool checkDataDir(const std::string &dir, std::string &error)
     for (const char *name : imageNames) {
         std::string path = dir + "/" + name;
         if (access(path.c_str(), R_OK) != 0) {
-            error = "the data directory lacks " + path;
+            error = std::string("no ") + name + " in the data directory " + dir +
+                    " (glim-data makes the data files; --data DIR names another directory)";
             return false;
         }
     }
@@ -72,13 +78,34 @@ void startDemoWithoutGl(const std::string &dataDir)
 
 StartupTimes demoStartup;
 
-// At the demo's own size the frames are its window's exactly. At any other size the frame is drawn at
+// At the demo's own size the frames are its window's exactly. At any other size the picture is drawn at
 // twice its width and height with lines as wide as the drawn height / 480, then each 2x2 block averaged:
-// the outlines keep their weight against the picture and their edges are smoothed.
+// the outlines keep their weight against the picture and their edges are smoothed. A frame of another
+// shape than 4:3 holds the largest 4:3 picture that fits, centred between black bars, unless stretched.
 const int demoWidth = 640, demoHeight = 480;
 const int supersampling = 2;
 static int drawScale = 1;
+static bool stretchPicture = false;
+static int frameWidth = demoWidth, pictureWidth = demoWidth, pictureHeight = demoHeight;
+static int pictureLeft = 0, pictureTop = 0;
 static std::vector<unsigned char> drawnPixels;
+
+void stretchPictureToFrame(bool stretch)
+{
+    stretchPicture = stretch;
+}
+
+static void placePicture(int width, int height)
+{
+    frameWidth = pictureWidth = width;
+    pictureHeight = height;
+    if (!stretchPicture && (long)width * demoHeight > (long)height * demoWidth)
+        pictureWidth = std::max(1, (int)(((long)height * demoWidth * 2 + demoHeight) / (2 * demoHeight)));
+    else if (!stretchPicture && (long)width * demoHeight < (long)height * demoWidth)
+        pictureHeight = std::max(1, (int)(((long)width * demoHeight * 2 + demoWidth) / (2 * demoWidth)));
+    pictureLeft = (width - pictureWidth) / 2;
+    pictureTop = (height - pictureHeight) / 2;
+}
 
 static double nowMs()
 {
@@ -89,8 +116,9 @@ static double nowMs()
 
 bool startDemo(const std::string &dataDir, int width, int height)
 {
-    return startDemoDrawnLarger(dataDir, width, height,
-                                width == demoWidth && height == demoHeight ? 1 : supersampling);
+    placePicture(width, height);
+    bool demoSize = pictureWidth == demoWidth && pictureHeight == demoHeight;
+    return startDemoDrawnLarger(dataDir, width, height, demoSize ? 1 : supersampling);
 }
 
 bool startDemoDrawnLarger(const std::string &dataDir, int width, int height, int scale)
@@ -99,14 +127,19 @@ bool startDemoDrawnLarger(const std::string &dataDir, int width, int height, int
     loadImages(dataDir);
     double loaded = nowMs();
     drawScale = scale;
-    if (!createOffscreenContext(width * scale, height * scale))
+    placePicture(width, height);
+    int drawnWidth = pictureWidth * scale, drawnHeight = pictureHeight * scale;
+    if (!createOffscreenContext(drawnWidth, drawnHeight))
         return false;
-    setFixedGlState(width * scale, height * scale);
+    setFixedGlState(drawnWidth, drawnHeight);
     // The demo never sets the line width, so this one holds for every frame.
     if (scale > 1)
-        glLineWidth((float)(height * scale) / demoHeight);
+        glLineWidth((float)drawnHeight / demoHeight);
     double madeContext = nowMs();
     prepareAssets();
+    // A picture drawn larger than the demo's gets its text and sprites at the size they are drawn.
+    if (imageMagnification(drawnHeight) > 1)
+        uploadSharpImages(imageMagnification(drawnHeight));
     // The uploads are queued; the figure counts them done.
     glFinish();
     double prepared = nowMs();
@@ -126,8 +159,9 @@ const int drawnBytes = 4;
 const int red = 2, green = 1, blue = 0; // byte offsets in a BGRA pixel
 
 // Each scale x scale block of the drawn rows (bottom row first) to one RGB pixel of the frame (top row
-// first), rounded to nearest.
-static void shrinkFlipped(const unsigned char *drawn, int width, int height, int scale, unsigned char *frame)
+// first, rows of frameRow bytes), rounded to nearest.
+static void shrinkFlipped(const unsigned char *drawn, int width, int height, int scale, unsigned char *frame,
+                          size_t frameRow)
 {
     static const int channels[3] = {red, green, blue};
     size_t drawnRow = (size_t)width * scale * drawnBytes;
@@ -135,7 +169,7 @@ static void shrinkFlipped(const unsigned char *drawn, int width, int height, int
     if (scale == 1) {
         for (int y = 0; y < height; y++) {
             const unsigned char *row = drawn + (size_t)(height - 1 - y) * drawnRow;
-            unsigned char *out = frame + (size_t)y * width * 3;
+            unsigned char *out = frame + (size_t)y * frameRow;
             for (int x = 0; x < width; x++)
                 for (int c = 0; c < 3; c++)
                     out[x * 3 + c] = row[x * drawnBytes + channels[c]];
@@ -148,7 +182,7 @@ static void shrinkFlipped(const unsigned char *drawn, int width, int height, int
         for (int y = 0; y < height; y++) {
             const unsigned char *top = drawn + (size_t)(height - 1 - y) * 2 * drawnRow,
                                 *bottom = top + drawnRow;
-            unsigned char *out = frame + (size_t)y * width * 3;
+            unsigned char *out = frame + (size_t)y * frameRow;
             for (int x = 0; x < width; x++) {
                 const unsigned char *a = top + x * 2 * drawnBytes, *b = bottom + x * 2 * drawnBytes;
                 for (int c = 0; c < 3; c++) {
@@ -162,7 +196,7 @@ static void shrinkFlipped(const unsigned char *drawn, int width, int height, int
     }
     for (int y = 0; y < height; y++) {
         const unsigned char *block = drawn + (size_t)(height - 1 - y) * scale * drawnRow;
-        unsigned char *out = frame + (size_t)y * width * 3;
+        unsigned char *out = frame + (size_t)y * frameRow;
         for (int x = 0; x < width; x++)
             for (int c = 0; c < 3; c++) {
                 int sum = 0;
@@ -174,18 +208,23 @@ static void shrinkFlipped(const unsigned char *drawn, int width, int height, int
     }
 }
 
-void readDrawnPixels(int width, int height, std::vector<unsigned char> &drawn)
+void readDrawnPixels(int, int, std::vector<unsigned char> &drawn)
 {
-    drawn.resize((size_t)width * height * drawnBytes * drawScale * drawScale);
+    int drawnWidth = pictureWidth * drawScale, drawnHeight = pictureHeight * drawScale;
+    drawn.resize((size_t)drawnWidth * drawnHeight * drawnBytes);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width * drawScale, height * drawScale, GL_BGRA, GL_UNSIGNED_BYTE, drawn.data());
+    glReadPixels(0, 0, drawnWidth, drawnHeight, GL_BGRA, GL_UNSIGNED_BYTE, drawn.data());
 }
 
 void finishDrawnPixels(const std::vector<unsigned char> &drawn, int width, int height,
                        std::vector<unsigned char> &rgb)
 {
     rgb.resize((size_t)width * height * 3);
-    shrinkFlipped(drawn.data(), width, height, drawScale, rgb.data());
+    if (pictureWidth != width || pictureHeight != height)
+        std::fill(rgb.begin(), rgb.end(), 0);
+    size_t row = (size_t)width * 3;
+    shrinkFlipped(drawn.data(), pictureWidth, pictureHeight, drawScale,
+                  rgb.data() + pictureTop * row + (size_t)pictureLeft * 3, row);
 }
 
 void readFrameRgb(int width, int height, std::vector<unsigned char> &pixels)

@@ -4,16 +4,21 @@
 #include <string>
 #include <vector>
 
-// The data directory when none is named: ./data when there is one, else the data installed beside the
-// program (PREFIX/share/glim-sor-buvet/data for PREFIX/bin/glim-capture), else ./data for the message.
+// The data directory when none is named: ./data when there is one, else data/ beside the program (as a
+// build makes it), else the data installed for it (PREFIX/share/glim-sor-buvet/data for
+// PREFIX/bin/glim-capture), else ./data for the message.
 std::string defaultDataDir();
 // A message in error when dir lacks one of the six images (the module may be missing: then silence).
 bool checkDataDir(const std::string &dir, std::string &error);
-// Reads the six images from dir, makes a width x height context with the demo's fixed state and
-// prepares every asset; false with a message on standard error when no context can be had. At any size but
-// 640 x 480 the frames are drawn at twice the size, with lines to match, and shrunk when read back.
+// A frame of another shape than 4:3 gets the picture stretched to it (true) or the 4:3 picture between
+// black bars (false, the default); set before startDemo.
+void stretchPictureToFrame(bool stretch);
+// Reads the six images from dir, makes a context for a width x height frame with the demo's fixed state
+// and prepares every asset; false with a message on standard error when no context can be had. At any
+// picture size but 640 x 480 the picture is drawn at twice the size, with lines to match, and shrunk when
+// read back.
 bool startDemo(const std::string &dataDir, int width, int height);
-// The same with the frames drawn at scale times the size (1: as the demo's window draws them).
+// The same with the picture drawn at scale times its size (1: as the demo's window draws it).
 bool startDemoDrawnLarger(const std::string &dataDir, int width, int height, int scale);
 // How long the last startDemo took, step by step, in milliseconds of wall time.
 struct StartupTimes {
@@ -24,7 +29,7 @@ struct StartupTimes {
 extern StartupTimes demoStartup;
 // Draws frame n of a capture at fps frames per second of wall time.
 void drawFrame(long n, double fps);
-// Reads the frame back as RGB, top row first, into pixels (width x height x 3 bytes).
+// Reads the frame back as RGB, top row first, into pixels (width x height x 3 bytes, the frame's size).
 void readFrameRgb(int width, int height, std::vector<unsigned char> &pixels);
 // The same in two steps: the drawn pixels as OpenGL gives them, on the drawing thread, then on any
 // thread the frame made of them.

@@ -2,6 +2,8 @@
 // through a shell.
 #include "ffmpeg_pipe.h"
 
+#include "containers.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -32,34 +34,35 @@ std::string findOnPath(const char *program)
     return "";
 }
 
-static bool endsWith(const std::string &text, const char *suffix)
-{
-    size_t n = strlen(suffix);
-    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
-}
-
-// The video sites' figures: a closed group of pictures of half a second, two B-frames between the
-// reference frames, and a bit rate at or above the one they ask for at that size and 60 fps, held
-// constant so that no easy stretch of the demo falls under it, over a buffer of a second (a longer
-// one lets a short capture's start, spent filling it, lift the rate above the site's range).
+// The video sites' figures: a closed group of pictures of half a second and two B-frames between the
+// reference frames. The picture is coded at one quality throughout, so each scene gets the bits it needs
+// (the cube grid's many edges several times what a title needs) and nothing pads the easy ones, under a
+// ceiling and a buffer within H.264 High's level for the size at 60 fps (4.2 at 1080, 5.2 at 2160), which
+// the sites take. The "faster" search keeps about a decibel of PSNR over "veryfast" on the grid at the
+// same size.
 const char *const siteGop = "30";
 const char *const siteBFrames = "2";
-// The sites' video holds a bit rate fixed at their figure, well above what this picture needs, so the
-// faster search loses little that shows (PSNR 43.8 against medium's 46.1 dB at 1080p60, 50.6 at 2160p60)
-// and takes half the encoder's time, which was the larger share of a site capture's.
-const char *const sitePreset = "veryfast";
+const char *const sitePreset = "faster";
+const char *const siteQuality = "16";
 const char *const ownPreset = "medium";
-const char *const siteAudioRate = "384k";
-static const char *siteVideoRate(int lines)
+static const char *siteVideoCeiling(int lines)
 {
-    return lines == 2160 ? "60M" : "16M";
+    return lines == 2160 ? "160M" : "50M";
 }
+static const char *siteVideoBuffer(int lines)
+{
+    return lines == 2160 ? "240M" : "75M";
+}
+// The AAC encoder's perceptual noise substitution, intensity stereo and mid/side coding are ways of
+// spending fewer bits than asked; with them the track runs 316 to 353 kb/s where 384 is asked. Without
+// them, and with the coder that spends the rate as asked, it keeps to the rate.
+const char *const siteAudioRate = "384k";
 const long aacEncoderDelay = 1024; // ffmpeg's AAC encoder starts every track with one frame of its own
 
 long audioEncoderLead(const std::string &videoPath, int rate)
 {
     (void)rate;
-    return endsWith(videoPath, ".mp4") ? aacEncoderDelay : 0;
+    return containerOf(videoPath) == mp4File ? aacEncoderDelay : 0;
 }
 
 // The frames converted to 4:2:0 with the HD matrix at limited range, and tagged so.
@@ -77,22 +80,21 @@ static void addVideoCodec(const std::string &videoPath, const VideoForm &form, s
     if (form.encoderThreads > 0)
         args.insert(args.end(), {"-threads", std::to_string(form.encoderThreads)});
     bool site = form.siteLines != 0;
-    if (endsWith(videoPath, ".webm")) {
+    if (containerOf(videoPath) == webmFile) {
         args.insert(args.end(), {"-c:v", "libvpx-vp9", "-profile:v", "0", "-row-mt", "1"});
         if (site)
-            args.insert(args.end(), {"-crf", "18", "-b:v", siteVideoRate(form.siteLines), "-g", siteGop});
+            args.insert(args.end(), {"-crf", "18", "-b:v", siteVideoCeiling(form.siteLines), "-g", siteGop});
         else
             args.insert(args.end(), {"-crf", "30", "-b:v", "0"});
         return;
     }
     args.insert(args.end(),
                 {"-c:v", "libx264", "-preset", site ? sitePreset : ownPreset, "-profile:v", "high"});
-    if (site) {
-        const char *rate = siteVideoRate(form.siteLines);
-        args.insert(args.end(), {"-b:v", rate, "-minrate", rate, "-maxrate", rate, "-bufsize", rate, "-g",
-                                 siteGop, "-keyint_min", siteGop, "-bf", siteBFrames, "-x264-params",
-                                 "scenecut=0:open-gop=0:nal-hrd=cbr"});
-    } else
+    if (site)
+        args.insert(args.end(), {"-crf", siteQuality, "-maxrate", siteVideoCeiling(form.siteLines),
+                                 "-bufsize", siteVideoBuffer(form.siteLines), "-g", siteGop, "-keyint_min",
+                                 siteGop, "-bf", siteBFrames, "-x264-params", "scenecut=0:open-gop=0"});
+    else
         args.insert(args.end(), {"-crf", "18"});
 }
 
@@ -102,17 +104,23 @@ static void addAudioAndContainer(const std::string &videoPath, const VideoForm &
                                  std::vector<std::string> &args)
 {
     bool site = form.siteLines != 0;
-    if (endsWith(videoPath, ".webm")) {
+    Container container = containerOf(videoPath);
+    if (container == webmFile) {
         args.insert(args.end(), {"-c:a", "libopus", "-b:a", site ? siteAudioRate : "160k", "-f", "webm"});
         return;
     }
-    if (endsWith(videoPath, ".mkv")) {
+    if (container == matroskaFile) {
         args.insert(args.end(), {"-c:a", "flac", "-f", "matroska"});
         return;
     }
+    args.insert(args.end(), {"-c:a", "aac", "-profile:a", "aac_low"});
+    if (site)
+        args.insert(args.end(), {"-b:a", siteAudioRate, "-aac_coder", "fast", "-aac_pns", "0", "-aac_is", "0",
+                                 "-aac_ms", "0"});
+    else
+        args.insert(args.end(), {"-b:a", "192k"});
     args.insert(args.end(),
-                {"-c:a", "aac", "-profile:a", "aac_low", "-b:a", site ? siteAudioRate : "192k",
-                 "-use_editlist", "0", "-movflags", "+faststart+negative_cts_offsets", "-f", "mp4"});
+                {"-use_editlist", "0", "-movflags", "+faststart+negative_cts_offsets", "-f", "mp4"});
 }
 
 static std::vector<std::string> ffmpegStart(const std::string &ffmpegPath)

@@ -7,10 +7,27 @@
 #include <algorithm>
 #include <stdint.h>
 #include <stdio.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 const int stereo = 2;
 const double encoderPeakMarginDb = 0.5; // lossy encoding lifts the peaks a little
+
+bool canPlayModule(const std::string &xmPath)
+{
+    const int anyRate = 22050;
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        MODULE *module = startModuleMix(xmPath, anyRate);
+        if (module)
+            stopModuleMix(module);
+        _exit(module ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 bool writeMusicTrack(const std::string &xmPath, int rate, long firstSample, long sampleCount,
                      const std::string &wavPath)

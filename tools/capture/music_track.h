@@ -9,6 +9,10 @@
 bool writeMusicTrack(const std::string &xmPath, int rate, long firstSample, long sampleCount,
                      const std::string &wavPath);
 
+// Whether libmikmod can load the module at xmPath (tried in a process of its own, which leaves this
+// process's library state as it was).
+bool canPlayModule(const std::string &xmPath);
+
 // How a video's sound track differs from the plain one.
 struct TrackShaping {
     bool siteLoudness; // brought to the video sites' playback level, its true peak held under theirs

@@ -1,12 +1,16 @@
 // glim-capture's command line, checked whole before anything is rendered.
 #include "options.h"
 
+#include "containers.h"
+
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 const char *const usageText =
-    "usage: glim-capture [options] OUTDIR          numbered PNG frames and music.wav\n"
+    "usage: glim-capture [options] DIR/             numbered PNG frames and music.wav in the folder DIR\n"
+    "       glim-capture [options] --frames DIR     the same, DIR named as it is\n"
     "       glim-capture [options] OUT.mp4|.mkv|.webm  a video with its music (needs ffmpeg)\n"
     "       glim-capture --bench [--json] [options]   frame times per section of the timeline\n"
     "       glim-capture --bench --jobs N [--from S --to S]  capture times: the range as PNGs and MP4 in\n"
@@ -14,22 +18,36 @@ const char *const usageText =
     "       glim-capture --golden DIR [--full]        the test's reference frames (640x480 at 10 fps, kept\n"
     "                                                 160x120, or whole with --full; --size and --fps do\n"
     "                                                 not apply)\n"
-    "       glim-capture --contact-sheet OUT.png      one picture of every scene\n"
+    "       glim-capture --contact-sheet OUT.png      one picture of sixteen moments, each with its time\n"
     "       glim-capture --icons DIR                  the menu icon, DIR/NxN.png for N = 16 to 512\n"
+    "A name ending in .mp4, .mkv or .webm (in any case) is a video; a name ending in / or a folder that\n"
+    "exists is a folder of frames; any other name is refused. An existing video, contact sheet or folder\n"
+    "holding files is refused unless --overwrite is given.\n"
     "options:\n"
-    "  --data DIR     the data files (default ./data, else the installed ones)\n"
-    "  --fps N        frames per second of wall time (default 60)\n"
-    "  --from S       first second written (default 0; earlier frames are not drawn, only\n"
-    "                 their state is set)\n"
-    "  --to S         the capture ends before this second (default 190)\n"
-    "  --size WxH     frame size (default 640x480)\n"
+    "  --data DIR     the data files (default ./data, else data/ beside the program, as a build\n"
+    "                 makes it, else the installed ones)\n"
+    "  --fps N        frames per second of wall time, 1 to 1000 (default 60)\n"
+    "  --from S       first second written, 0 to 3600 (default 0); the frames before it are jumped\n"
+    "                 over, not drawn: the timeline is set to the state they would leave\n"
+    "  --to S         the capture ends before this second, 0 to 3600 (default 190)\n"
+    "  --size WxH     frame size, each side 1 to 8192 (default 640x480); a frame not of 4:3 holds the\n"
+    "                 4:3 picture with black bars at its sides or above and below\n"
+    "  --stretch      the picture stretched to the frame's shape instead of bars\n"
     "  --rate HZ      music mixing frequency, 22050 to 48000 (default 22050, as the demo mixes)\n"
     "  --reduce-flashing  frames or video with the flashing limited to three flashes a second (the\n"
-    "                 frames before --from are drawn too, for the limiter's history)\n"
+    "                 4 s before --from are drawn too, for the limiter's history)\n"
     "  --video 1080|2160  a video for the video sites: 1440x1080 or 2880x2160 at 60 fps, H.264 with AAC\n"
     "                 (.mp4) or VP9 with Opus (.webm), the music mixed at 48000 Hz to -14 LUFS\n"
-    "  --jobs N       N processes draw chunks of the range at once, each with its share of the cores\n"
-    "                 (default 1)\n";
+    "  --jobs N       N processes, 1 to 64, draw chunks of the range at once, each with its share of\n"
+    "                 the cores (default 1)\n"
+    "  --overwrite    replace an existing video or contact sheet, or the capture in a frame folder\n"
+    "  --allow-silence  a capture whose module is missing or cannot be played gets a silent sound\n"
+    "                 track (without it such a capture is refused)\n"
+    "examples, from the project's folder after a build in build/:\n"
+    "  build/glim-capture --video 1080 --jobs 6 demo.mp4   the whole demo for a video site: about\n"
+    "                                                      3 minutes on 6 cores, a file of about 180 MB\n"
+    "  build/glim-capture --fps 30 --from 48 --to 54 grid/  six seconds as PNG frames\n"
+    "  build/glim-capture --contact-sheet sheet.png        a picture of the demo's scenes\n";
 
 const double maxSeconds = 3600; // an hour of frames is far past the last window
 const int maxSide = 8192;
@@ -39,15 +57,35 @@ const int maxJobs = 64;
 const int siteMixRate = 48000;
 const double siteFps = 60;
 
-static bool endsWith(const std::string &text, const char *suffix)
+static bool isDirectory(const std::string &path)
 {
-    size_t n = strlen(suffix);
-    return text.size() > n && text.compare(text.size() - n, n, suffix) == 0;
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool isVideoName(const std::string &name)
+// The output's kind from its name: a video by its extension, a folder when asked for (--frames, a
+// trailing slash, or a folder that is there), else nothing the tool takes.
+static bool pickOutputKind(CaptureOptions &options, bool framesAsked, std::string &error)
 {
-    return endsWith(name, ".mp4") || endsWith(name, ".mkv") || endsWith(name, ".webm");
+    std::string &name = options.output;
+    bool slash = name.size() > 1 && name.back() == '/';
+    while (name.size() > 1 && name.back() == '/')
+        name.pop_back();
+    if (framesAsked || slash || name == "/") {
+        options.mode = captureFrames;
+        return true;
+    }
+    if (containerOf(name) != notAVideo) {
+        options.mode = captureVideo;
+        return true;
+    }
+    if (isDirectory(name)) {
+        options.mode = captureFrames;
+        return true;
+    }
+    error = "cannot tell what to write to " + name + ": a video is named " + videoExtensions +
+            ", a folder of frames ends in / (or is given with --frames)";
+    return false;
 }
 
 static bool parseNumber(const char *text, double low, double high, double &value)
@@ -76,6 +114,7 @@ bool parseOptions(int argc, char **argv, CaptureOptions &options, std::string &e
 {
     options = CaptureOptions{captureFrames, "", "", 60, 0, 190, 640, 480, demoMixRate, false, false};
     bool bench = false, golden = false, sheet = false, icons = false, shapeGiven = false;
+    bool framesAsked = false;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
         bool hasValue = i + 1 < argc;
@@ -97,8 +136,14 @@ bool parseOptions(int argc, char **argv, CaptureOptions &options, std::string &e
             options.reduceFlashing = true;
             continue;
         }
+        if (arg == "--overwrite" || arg == "--stretch" || arg == "--allow-silence") {
+            (arg == "--overwrite" ? options.overwrite
+             : arg == "--stretch" ? options.stretch
+                                  : options.allowSilence) = true;
+            continue;
+        }
         if (arg.size() < 2 || arg[0] != '-') {
-            if (!options.output.empty() || golden || sheet || icons) {
+            if (!options.output.empty() || golden || sheet || icons || framesAsked) {
                 error = "more than one output given: " + options.output + " and " + arg;
                 return false;
             }
@@ -149,20 +194,23 @@ bool parseOptions(int argc, char **argv, CaptureOptions &options, std::string &e
                 return false;
             }
             options.mixRate = (int)number;
-        } else if (arg == "--golden" || arg == "--contact-sheet" || arg == "--icons") {
+        } else if (arg == "--golden" || arg == "--contact-sheet" || arg == "--icons" || arg == "--frames") {
             if (!options.output.empty()) {
                 error = "more than one output given: " + options.output + " and " + value;
                 return false;
             }
-            (arg == "--golden" ? golden : arg == "--icons" ? icons : sheet) = true;
+            (arg == "--golden"   ? golden
+             : arg == "--icons"  ? icons
+             : arg == "--frames" ? framesAsked
+                                 : sheet) = true;
             options.output = value;
         } else {
             error = "unknown option: " + arg;
             return false;
         }
     }
-    if (bench + golden + sheet + icons > 1) {
-        error = "--bench, --golden, --contact-sheet and --icons exclude each other";
+    if (bench + golden + sheet + icons + framesAsked > 1) {
+        error = "--bench, --frames, --golden, --contact-sheet and --icons exclude each other";
         return false;
     }
     if (options.reduceFlashing && (bench || golden || sheet || icons)) {
@@ -203,10 +251,10 @@ bool parseOptions(int argc, char **argv, CaptureOptions &options, std::string &e
         options.mode = captureContactSheet;
     else if (icons)
         options.mode = captureIcons;
-    else
-        options.mode = isVideoName(options.output) ? captureVideo : captureFrames;
+    else if (!pickOutputKind(options, framesAsked, error))
+        return false;
     if (options.siteLines) {
-        if (options.mode != captureVideo || endsWith(options.output, ".mkv")) {
+        if (options.mode != captureVideo || containerOf(options.output) == matroskaFile) {
             error = "--video makes an .mp4 or a .webm file, not " + options.output;
             return false;
         }

@@ -14,7 +14,7 @@ enum CaptureMode {
 
 struct CaptureOptions {
     CaptureMode mode;
-    std::string output;  // frame directory, video file, golden or icon directory, or contact-sheet image
+    std::string output;  // frame folder (no trailing slash), video file, golden or icon folder, or sheet
     std::string dataDir; // holds the six images and the module; empty when --data was not given
     double fps;
     double fromSec; // frames before it are not drawn: the timeline jumps to it
@@ -28,11 +28,12 @@ struct CaptureOptions {
     bool reduceFlashing = false;
     // 1080 or 2160: a video made for the video sites, 1440x1080 or 2880x2160 at 60 fps; 0 otherwise.
     int siteLines = 0;
-    int jobs = 1; // processes drawing chunks of the range at once
+    int jobs = 1;              // processes drawing chunks of the range at once
+    bool overwrite = false;    // an existing video, sheet or frame folder's capture is replaced
+    bool stretch = false;      // a frame of another shape than 4:3 gets the picture stretched, not bars
+    bool allowSilence = false; // a module that cannot be played gives a silent track, not a refusal
 };
 
 // Fills options from the command line; false with a message in error for anything it cannot accept.
 bool parseOptions(int argc, char **argv, CaptureOptions &options, std::string &error);
-// True when the output name asks for a video (.mp4, .mkv or .webm).
-bool isVideoName(const std::string &name);
 extern const char *const usageText;

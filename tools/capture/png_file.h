@@ -9,3 +9,5 @@
 bool writePngFile(const std::string &path, const std::vector<unsigned char> &rgb, int width, int height);
 // Whether a file of that name can be made in its directory (probed with a partial file, then removed).
 bool canWriteFile(const std::string &path);
+// Removes the partial files being written at this moment; safe to call from a signal handler.
+void removePartialPngs();

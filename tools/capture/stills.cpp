@@ -8,7 +8,9 @@
 #include "timeline/jump.h"
 
 #include <algorithm>
+#include <math.h>
 #include <stdio.h>
+#include <string.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -22,14 +24,40 @@ const double goldenFps = 10;
 const int goldenWidth = 640, goldenHeight = 480;
 const int thumbWidth = 160, thumbHeight = 120;
 
-// Sixteen moments for a four by four sheet: the scenes, their overlaps and the end titles.
+// Sixteen moments for a four by four sheet, each a different picture: the opening, the credits, the
+// cubes with and without the sprite rows, the grid, each overlap of two scenes, the fog column, the tree,
+// the greetings, the mesh, the fly-through, the tunnel under the end titles and the end titles alone.
 static const int sheetMoments[] = {
-    5000,  22500,  35000,  50000,  54000,  65000,  74500,  85000,
-    95000, 105000, 118500, 125000, 139000, 150000, 170000, 185000,
+    5000,  22500, 35000,  45000,  50000,  54000,  65000,  74500,
+    85000, 91000, 100000, 118500, 125000, 139000, 142500, 185000,
 };
 const int sheetColumns = 4;
 const int sheetTileWidth = 320, sheetTileHeight = 240;
 const int sheetGap = 4;
+// Under each tile, its time in the video as m:ss.s in a 5 x 7 pixel font drawn at twice its size.
+const int glyphWidth = 5, glyphHeight = 7, glyphScale = 2, glyphGap = 1;
+const int labelHeight = glyphHeight * glyphScale + 2 * sheetGap;
+const unsigned char labelGrey = 230;
+// One row of bits per line, the leftmost pixel in the highest of five bits.
+// clang-format off
+static const struct {
+    char c;
+    unsigned char rows[glyphHeight];
+} glyphs[] = {
+    {'0', {0x0e, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0e}},
+    {'1', {0x04, 0x0c, 0x04, 0x04, 0x04, 0x04, 0x0e}},
+    {'2', {0x0e, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1f}},
+    {'3', {0x1f, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0e}},
+    {'4', {0x02, 0x06, 0x0a, 0x12, 0x1f, 0x02, 0x02}},
+    {'5', {0x1f, 0x10, 0x1e, 0x01, 0x01, 0x11, 0x0e}},
+    {'6', {0x06, 0x08, 0x10, 0x1e, 0x11, 0x11, 0x0e}},
+    {'7', {0x1f, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
+    {'8', {0x0e, 0x11, 0x11, 0x0e, 0x11, 0x11, 0x0e}},
+    {'9', {0x0e, 0x11, 0x11, 0x0f, 0x01, 0x02, 0x0c}},
+    {':', {0x00, 0x0c, 0x0c, 0x00, 0x0c, 0x0c, 0x00}},
+    {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0c, 0x0c}},
+};
+// clang-format on
 
 // The icon: the knot in the mesh scene with the sprites over it, rendered square (the projection's aspect
 // is 1, so a square frame is the undistorted one) and cut to keep the title billboard out of the corner;
@@ -59,6 +87,31 @@ static void downscale(const std::vector<unsigned char> &rgb, int width, int heig
             }
         }
     }
+}
+
+// Writes text into the RGB picture of the given width, its top left corner at (left, top).
+static void drawLabel(const std::string &text, std::vector<unsigned char> &rgb, int width, int left, int top)
+{
+    for (char c : text) {
+        for (const auto &glyph : glyphs) {
+            if (glyph.c != c)
+                continue;
+            for (int y = 0; y < glyphHeight * glyphScale; y++)
+                for (int x = 0; x < glyphWidth * glyphScale; x++)
+                    if (glyph.rows[y / glyphScale] >> (glyphWidth - 1 - x / glyphScale) & 1)
+                        memset(&rgb[((size_t)(top + y) * width + left + x) * 3], labelGrey, 3);
+        }
+        left += (glyphWidth + glyphGap) * glyphScale;
+    }
+}
+
+// Frame n's time in the video, as m:ss.s.
+static std::string videoTime(long n, double fps)
+{
+    long tenths = lround(n / fps * 10);
+    char text[32];
+    snprintf(text, sizeof text, "%ld:%02ld.%ld", tenths / 600, tenths / 10 % 60, tenths % 10);
+    return text;
 }
 
 // Jumps to the frame of each moment and draws it: what a run drawing every frame before it shows.
@@ -110,19 +163,21 @@ int writeContactSheet(const CaptureOptions &options)
     int count = sizeof sheetMoments / sizeof sheetMoments[0];
     int rows = (count + sheetColumns - 1) / sheetColumns;
     int sheetWidth = sheetColumns * (sheetTileWidth + sheetGap) + sheetGap;
-    int sheetHeight = rows * (sheetTileHeight + sheetGap) + sheetGap;
+    int sheetHeight = rows * (sheetTileHeight + labelHeight) + sheetGap;
     std::vector<unsigned char> sheet((size_t)sheetWidth * sheetHeight * 3, 0), tile;
-    bool drawn = renderMoments(options, options.width, options.height, options.fps, sheetMoments, count,
-                               [&](int i, const std::vector<unsigned char> &rgb) {
-                                   downscale(rgb, options.width, options.height, sheetTileWidth,
-                                             sheetTileHeight, tile);
-                                   int left = sheetGap + (i % sheetColumns) * (sheetTileWidth + sheetGap);
-                                   int top = sheetGap + (i / sheetColumns) * (sheetTileHeight + sheetGap);
-                                   for (int y = 0; y < sheetTileHeight; y++)
-                                       std::copy_n(&tile[(size_t)y * sheetTileWidth * 3], sheetTileWidth * 3,
-                                                   &sheet[((size_t)(top + y) * sheetWidth + left) * 3]);
-                                   return true;
-                               });
+    bool drawn = renderMoments(
+        options, options.width, options.height, options.fps, sheetMoments, count,
+        [&](int i, const std::vector<unsigned char> &rgb) {
+            downscale(rgb, options.width, options.height, sheetTileWidth, sheetTileHeight, tile);
+            int left = sheetGap + (i % sheetColumns) * (sheetTileWidth + sheetGap);
+            int top = sheetGap + (i / sheetColumns) * (sheetTileHeight + labelHeight);
+            for (int y = 0; y < sheetTileHeight; y++)
+                std::copy_n(&tile[(size_t)y * sheetTileWidth * 3], sheetTileWidth * 3,
+                            &sheet[((size_t)(top + y) * sheetWidth + left) * 3]);
+            long n = firstFrameAtDemoTime(sheetMoments[i], options.fps);
+            drawLabel(videoTime(n, options.fps), sheet, sheetWidth, left, top + sheetTileHeight + sheetGap);
+            return true;
+        });
     if (!drawn)
         return 1;
     if (!writePngFile(options.output, sheet, sheetWidth, sheetHeight)) {
@@ -134,6 +189,7 @@ int writeContactSheet(const CaptureOptions &options)
 
 int writeIcons(const CaptureOptions &options)
 {
+    stretchPictureToFrame(true);
     std::vector<unsigned char> cut((size_t)iconCutSide * iconCutSide * 3), icon;
     bool written =
         renderMoments(options, iconRenderSide, iconRenderSide, goldenFps, &iconMoment, 1,

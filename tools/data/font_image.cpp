@@ -66,23 +66,26 @@ static FT_Outline loadOutline(FT_Library library, FT_Face face, char letter)
 }
 
 // Renders the outline scaled by scale/scaleSteps across, emboldened across by embolden (26.6 pixels,
-// negative thins) and up and down by barGainPixels, and moved right by shift/shiftSteps of a pixel.
+// negative thins) and up and down by barGainPixels, and moved right by shift/shiftSteps of a pixel; all
+// of it magnified by magnify in both directions, in an image as many times larger.
 static Rendering renderLetter(FT_Library library, const FT_Outline &source, int scale, FT_Pos embolden,
-                              int shift, int baseline, int width)
+                              int shift, int baseline, int width, int magnify = 1)
 {
     Rendering r = {};
-    r.width = width + 2 * scratchMargin;
-    r.pixels.assign(r.width * glyphRows, 0);
+    int rows = glyphRows * magnify;
+    r.width = (width + 2 * scratchMargin) * magnify;
+    r.pixels.assign(r.width * rows, 0);
     FT_Outline outline = {};
     FT_Outline_New(library, source.n_points, source.n_contours, &outline);
     FT_Outline_Copy(&source, &outline);
-    FT_Matrix matrix = {0x10000L * scale / scaleSteps, 0, 0, 0x10000L};
+    FT_Matrix matrix = {0x10000L * scale * magnify / scaleSteps, 0, 0, 0x10000L * magnify};
     FT_Outline_Transform(&outline, &matrix);
-    FT_Outline_EmboldenXY(&outline, embolden, (FT_Pos)(barGainPixels * 64));
-    FT_Outline_Translate(&outline, scratchMargin * 64 + shift * 64 / shiftSteps, (glyphRows - baseline) * 64);
+    FT_Outline_EmboldenXY(&outline, embolden * magnify, (FT_Pos)(barGainPixels * 64) * magnify);
+    FT_Outline_Translate(&outline, (scratchMargin * 64 + shift * 64 / shiftSteps) * magnify,
+                         (glyphRows - baseline) * 64 * magnify);
 
     FT_Bitmap bitmap = {};
-    bitmap.rows = glyphRows;
+    bitmap.rows = rows;
     bitmap.width = r.width;
     bitmap.pitch = r.width;
     bitmap.buffer = r.pixels.data();
@@ -93,7 +96,7 @@ static Rendering renderLetter(FT_Library library, const FT_Outline &source, int 
 
     r.firstInk = r.firstSolid = -1;
     for (int c = 0; c < r.width; c++)
-        for (int row = 0; row < glyphRows; row++) {
+        for (int row = 0; row < rows; row++) {
             unsigned char v = r.pixels[row * r.width + c];
             if (v > 0) {
                 r.firstInk = r.firstInk < 0 ? c : r.firstInk;
@@ -110,6 +113,8 @@ static Rendering renderLetter(FT_Library library, const FT_Outline &source, int 
 struct Candidate {
     Rendering rendering;
     int scale;
+    FT_Pos embolden;
+    int shift;
 };
 
 // Grey that is neither ink nor paper, summed over the letter.
@@ -132,7 +137,7 @@ static double rowWeight(const Rendering &r, int row)
 
 // The letter's outline squeezed, its strokes brought to stemPixels and moved sideways until its ink fills
 // the room of its slot with a sharp left edge.
-static Rendering fitLetter(FT_Library library, const FT_Outline &outline, int j, double naturalStem,
+static Candidate fitLetter(FT_Library library, const FT_Outline &outline, int j, double naturalStem,
                            int baseline)
 {
     int width = glyphColumns[j][1] - glyphColumns[j][0];
@@ -148,7 +153,7 @@ static Rendering fitLetter(FT_Library library, const FT_Outline &outline, int j,
             FT_Pos embolden = (FT_Pos)((stemPixels - naturalStem * scale / scaleSteps) * 64);
             Rendering r = renderLetter(library, outline, scale, embolden, shift, baseline, width);
             if (r.lastInk - r.firstInk + 1 <= room) {
-                fit = {r, scale};
+                fit = {r, scale, embolden, shift};
                 low = scale + 1;
             } else {
                 high = scale - 1;
@@ -164,21 +169,22 @@ static Rendering fitLetter(FT_Library library, const FT_Outline &outline, int j,
     if (widest == 0)
         fail("cannot fit the letter", fontAlphabet[j]);
     // Of the placements nearly as wide as the widest, the crispest: the least grey between ink and paper.
-    const Rendering *best = nullptr;
+    const Candidate *best = nullptr;
     long bestFuzz = 0;
     for (const Candidate &c : candidates) {
         long f = fuzz(c.rendering);
         if (c.scale * 64 >= widest * (64 - crispTolerance) && (!best || f < bestFuzz)) {
-            best = &c.rendering;
+            best = &c;
             bestFuzz = f;
         }
     }
     return *best;
 }
 
-std::vector<unsigned char> makeFontImage()
+std::vector<unsigned char> makeFontImage(int magnify)
 {
-    std::vector<unsigned char> image(fontImageWidth * fontImageHeight, 0);
+    const int imageWidth = fontImageWidth * magnify;
+    std::vector<unsigned char> image((size_t)imageWidth * fontImageHeight * magnify, 0);
     FT_Library library;
     FT_Face face;
     if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, GLIM_FONT_FILE, 0, &face) != 0) {
@@ -207,12 +213,17 @@ std::vector<unsigned char> makeFontImage()
     int middleRow = baseline - (int)(xBox.yMax / 64) / 2;
     double naturalStem = rowWeight(renderLetter(library, l, scaleSteps, 0, 0, baseline, emPixels), middleRow);
 
+    // Each letter is fitted at the image's own size; a magnified image draws the same fit finer.
     for (int j = 0; j < glyphCount; j++) {
-        Rendering best = fitLetter(library, outlines[j], j, naturalStem, baseline);
-        int left = glyphColumns[j][0] + inkFirstColumn - best.firstInk;
-        for (int r = 0; r < glyphRows; r++)
+        Candidate fit = fitLetter(library, outlines[j], j, naturalStem, baseline);
+        int left = (glyphColumns[j][0] + inkFirstColumn - fit.rendering.firstInk) * magnify;
+        int width = glyphColumns[j][1] - glyphColumns[j][0];
+        const Rendering best = magnify == 1 ? fit.rendering
+                                            : renderLetter(library, outlines[j], fit.scale, fit.embolden,
+                                                           fit.shift, baseline, width, magnify);
+        for (int r = 0; r < glyphRows * magnify; r++)
             for (int c = best.firstInk; c <= best.lastInk; c++)
-                image[r * fontImageWidth + left + c] = best.pixels[r * best.width + c];
+                image[(size_t)r * imageWidth + left + c] = best.pixels[r * best.width + c];
     }
     for (int j = 0; j < glyphCount; j++)
         FT_Outline_Done(library, &outlines[j]);

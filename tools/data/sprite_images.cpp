@@ -110,24 +110,25 @@ static double orb(double r, double a)
 
 static const Figure figures[sliderImageCount] = {star, ring, flower, spiral, orb};
 
-std::vector<unsigned char> makeSpriteImage(int index)
+std::vector<unsigned char> makeSpriteImage(int index, int magnify)
 {
-    std::vector<unsigned char> image(sliderImageSize * sliderImageSize, 0);
+    const int size = sliderImageSize * magnify;
+    std::vector<unsigned char> image((size_t)size * size, 0);
     if (index < 0 || index >= sliderImageCount)
         return image;
     Figure figure = figures[index];
-    for (int row = 0; row < sliderImageSize; row++)
-        for (int column = 0; column < sliderImageSize; column++) {
+    // Sample points in the pixels of the image's own size, so that a magnified image samples finer.
+    for (int row = 0; row < size; row++)
+        for (int column = 0; column < size; column++) {
             double sum = 0;
             for (int sy = 0; sy < subSamples; sy++)
                 for (int sx = 0; sx < subSamples; sx++) {
-                    double x = column + (sx + 0.5) / subSamples - centre;
-                    double y = row + (sy + 0.5) / subSamples - centre;
+                    double x = (column + (sx + 0.5) / subSamples) / magnify - centre;
+                    double y = (row + (sy + 0.5) / subSamples) / magnify - centre;
                     double r = sqrt(x * x + y * y);
                     sum += r < figureRadius ? clamp01(figure(r, atan2(y, x))) : 0;
                 }
-            image[row * sliderImageSize + column] =
-                (unsigned char)lround(255 * sum / (subSamples * subSamples));
+            image[(size_t)row * size + column] = (unsigned char)lround(255 * sum / (subSamples * subSamples));
         }
     return image;
 }

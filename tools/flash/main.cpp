@@ -13,7 +13,9 @@ static const char *const usageText =
     "       glim-flash [--fps N] [--from S] [--json] --pipe WxH\n"
     "  reads DIR/frame-000000.png, frame-000001.png, ... (or frames of W x H RGB bytes, top row first,\n"
     "  from standard input) in order and prints each second in which a quarter-screen window makes\n"
-    "  more than three flashes within one second (exit status 1), or that none does (0)\n"
+    "  more than six transitions within one second (exit status 1), or that none does (0), by two\n"
+    "  readings: swings (a change of 0.1 between turning points that turn back by 0.1) and runs (each\n"
+    "  run of 0.1 in one direction, however little the direction turned back before it)\n"
     "  --fps N    the frames' rate (default 60)\n"
     "  --from S   the time of the first frame in seconds (default 0)\n"
     "  --json     the seconds as JSON\n";
@@ -36,17 +38,19 @@ static void printSeconds(const std::vector<FlashSecond> &seconds, long frames, b
         printf("{\"frames\": %ld, \"seconds\": [", frames);
         for (size_t i = 0; i < seconds.size(); i++) {
             const FlashSecond &s = seconds[i];
-            printf("%s{\"second\": %d, \"swings\": %d, \"window\": [%d, %d], \"flashing\": %.4f, "
-                   "\"edges\": %.4f}",
-                   i ? ", " : "", s.second, s.swings, s.windowX, s.windowY, s.flashingShare, s.edgeShare);
+            printf("%s{\"second\": %d, \"swings\": %d, \"window\": [%d, %d], \"runs\": %d, "
+                   "\"runWindow\": [%d, %d], \"flashing\": %.4f, \"edges\": %.4f}",
+                   i ? ", " : "", s.second, s.swings, s.windowX, s.windowY, s.runs, s.runWindowX,
+                   s.runWindowY, s.flashingShare, s.edgeShare);
         }
         printf("]}\n");
         return;
     }
     for (const FlashSecond &s : seconds)
-        printf("second %d: %d swings within one second in the window at %d/8, %d/8; %.1f %% of the "
-               "pixels flash, %.1f %% more only swing as edges move over them\n",
-               s.second, s.swings, s.windowX, s.windowY, s.flashingShare * 100, s.edgeShare * 100);
+        printf("second %d: %d swings within one second in the window at %d/8, %d/8, %d runs in the one at "
+               "%d/8, %d/8; %.1f %% of the pixels flash, %.1f %% more only swing as edges move over them\n",
+               s.second, s.swings, s.windowX, s.windowY, s.runs, s.runWindowX, s.runWindowY,
+               s.flashingShare * 100, s.edgeShare * 100);
     if (seconds.empty())
         printf("%ld frames: no second over the threshold\n", frames);
     else
