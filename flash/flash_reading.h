@@ -17,6 +17,18 @@ const int flashBlocks = 16;
 const int blocksPerCell = flashBlocks / windowGrid;
 const int blockCount = flashBlocks * flashBlocks;
 
+// Counts a leg from one value to another once: when it spans a swing of size and its darker side is below
+// darker. Both readings end each step with it.
+inline bool countLeg(bool &counted, int direction, float from, float to, float size, float darker)
+{
+    float darkSide = from < to ? from : to;
+    float span = to > from ? to - from : from - to;
+    if (counted || direction == 0 || span < size || darkSide >= darker)
+        return false;
+    counted = true;
+    return true;
+}
+
 // A luminance series' turning points, found with a hysteresis of the swing's size: a new leg starts when
 // the value leaves the last extreme by that much the other way, so that noise of a level or two is no
 // swing. A leg counts once, when it spans a swing and its darker side is low enough.
@@ -58,12 +70,7 @@ inline bool stepSwings(SwingTracker &tracker, float value, float size, float dar
         t.direction = -t.direction;
         t.counted = false;
     }
-    float darkSide = t.base < t.extreme ? t.base : t.extreme;
-    float span = t.extreme > t.base ? t.extreme - t.base : t.base - t.extreme;
-    if (t.counted || t.direction == 0 || span < size || darkSide >= darker)
-        return false;
-    t.counted = true;
-    return true;
+    return countLeg(t.counted, t.direction, t.base, t.extreme, size, darker);
 }
 
 // The stricter reading, as the strictest public analysers count: a transition is each run of the series
@@ -98,12 +105,7 @@ inline bool stepRuns(RunTracker &tracker, float value, float size, float darker,
         t.direction = -t.direction;
         t.counted = false;
     }
-    float darkSide = t.start < t.extreme ? t.start : t.extreme;
-    float span = t.extreme > t.start ? t.extreme - t.start : t.start - t.extreme;
-    if (t.counted || t.direction == 0 || span < size || darkSide >= darker)
-        return false;
-    t.counted = true;
-    return true;
+    return countLeg(t.counted, t.direction, t.start, t.extreme, size, darker);
 }
 
 // Relative luminance of an sRGB colour's bytes: each channel decoded, then Rec. 709's weights.
