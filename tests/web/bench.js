@@ -10,7 +10,11 @@
 // starts a worker for every CPU it may use, the workers wait on each other every frame, and on a virtual
 // machine whose host takes CPU time away (the steal time, reported beside the figures) that waiting grows;
 // fewer workers wait less but fill fewer pixels at once.
-// Usage: node tests/web/bench.js [--fps N] [--to SECONDS] [--size WxH] [--cpus N] [--desktop] [--json]
+// With --throttle R the page's main thread runs R times slower (DevTools' Emulation.setCPUThrottlingRate,
+// set after the first frame, so that the start-up stays out of the figures): 4 is the mobile profile of
+// the common page audits, 6 a low-end phone. SwiftShader's workers, in the GPU process, are not slowed.
+// Usage: node tests/web/bench.js [--fps N] [--to SECONDS] [--size WxH] [--cpus N] [--throttle R] [--desktop]
+//        [--json]
 'use strict';
 
 const fs = require('fs');
@@ -42,15 +46,28 @@ function median(sorted) {
 }
 
 // Counts every draw call of every WebGL context of the page in window.glimDrawCalls, and the bytes its
-// buffer uploads carry in window.glimUploadBytes.
+// buffer and texture uploads carry in window.glimUploadBytes (the renderer's streams of faces in buffers,
+// its lines and its matrix palette in textures).
 function countDrawCalls() {
     window.glimDrawCalls = 0;
     window.glimUploadBytes = 0;
-    const bufferData = window.WebGL2RenderingContext.prototype.bufferData;
-    window.WebGL2RenderingContext.prototype.bufferData = function (target, data, usage, offset, length) {
+    const prototype = window.WebGL2RenderingContext.prototype;
+    const bufferData = prototype.bufferData;
+    prototype.bufferData = function (target, data, usage, offset, length) {
         window.glimUploadBytes += length !== undefined ? length * (data.BYTES_PER_ELEMENT || 1)
                                                        : data.byteLength || 0;
         return bufferData.apply(this, arguments);
+    };
+    // The renderer's texture uploads (the palette in floats, the lines in integers), four 32-bit words a
+    // texel: (target, level, x, y, width, height, format, type, data, offset).
+    const texSubImage2D = prototype.texSubImage2D;
+    prototype.texSubImage2D = function (target, level, x, y, width, height, format, type, data) {
+        const words = (format === this.RGBA && type === this.FLOAT) ||
+                      (format === this.RGBA_INTEGER && type === this.UNSIGNED_INT);
+        if (arguments.length >= 9 && words) {
+            window.glimUploadBytes += width * height * 16;
+        }
+        return texSubImage2D.apply(this, arguments);
     };
     for (const type of [window.WebGL2RenderingContext, window.WebGLRenderingContext]) {
         for (const name of ['drawArrays', 'drawElements', 'drawArraysInstanced', 'drawElementsInstanced',
@@ -66,7 +83,7 @@ function countDrawCalls() {
     }
 }
 
-async function browserFrames(fps, endFrame, size) {
+async function browserFrames(fps, endFrame, size, throttle) {
     const site = await lib.serve(path.join(lib.webBuild, 'site'));
     const browser = await lib.launch();
     try {
@@ -82,6 +99,10 @@ async function browserFrames(fps, endFrame, size) {
             await page.goto(site.url + 'index.html');
             await lib.waitWhileMoving(page, 'window.glim && window.glim.module && window.glim.module.glimContext',
                                       'window.glim && window.glim.loaded');
+        }
+        if (throttle !== 1) {
+            const session = await page.createCDPSession();
+            await session.send('Emulation.setCPUThrottlingRate', { rate: throttle });
         }
         const renderer = await page.evaluate(function () {
             const gl = document.querySelector('canvas').getContext('webgl2');
@@ -124,6 +145,7 @@ function summarise(frames) {
         const main = list.map(function (f) { return f[2]; }).sort(function (a, b) { return a - b; });
         const calls = list.map(function (f) { return f[3]; });
         const uploads = list.map(function (f) { return f[4]; });
+        const late = main.filter(function (ms) { return ms > 1000 / 60; }).length;
         const n = list.length;
         const total = wall.reduce(function (a, b) { return a + b; }, 0);
         figures.push({ startMs: sectionStarts[s],
@@ -132,7 +154,9 @@ function summarise(frames) {
                        fps: n * 1000 / total, mainMedianMs: median(main),
                        mainMeanMs: main.reduce(function (a, b) { return a + b; }, 0) / n,
                        mainP99Ms: main[Math.max(0, Math.ceil(n * 0.99) - 1)],
-                       drawCallsMax: Math.max(...calls), uploadMbMax: Math.max(...uploads) / 1e6 });
+                       mainLateShare: late / n,
+                       drawCallsMax: Math.max(...calls), uploadMbMax: Math.max(...uploads) / 1e6,
+                       uploadMbMean: uploads.reduce(function (a, b) { return a + b; }, 0) / n / 1e6 });
     });
     return figures;
 }
@@ -174,8 +198,9 @@ function desktopBench(fps, toSeconds) {
     const load = os.loadavg()[0];
     const sizeArgument = process.argv.indexOf('--size');
     const size = sizeArgument >= 0 ? process.argv[sizeArgument + 1].split('x').map(Number) : [640, 480];
+    const throttle = option('--throttle', 1);
     const ticks = cpuTicks();
-    const run = await browserFrames(fps, endFrame, size);
+    const run = await browserFrames(fps, endFrame, size, throttle);
     const steal = stealShare(ticks, cpuTicks());
     const figures = summarise(run.frames);
     const desktop = process.argv.includes('--desktop') ? desktopBench(fps, toSeconds) : null;
@@ -183,24 +208,28 @@ function desktopBench(fps, toSeconds) {
     if (process.argv.includes('--json')) {
         console.log(JSON.stringify({ fps: fps, cpus: cpuCount, machineCpus: os.cpus().length,
                                      cpu: os.cpus()[0].model, loadBefore: load, loadAfter: loadAfter,
-                                     stealShare: steal, renderer: run.renderer,
+                                     stealShare: steal, renderer: run.renderer, throttle: throttle,
                                      sections: figures, desktop: desktop }, null, 2));
         return;
     }
-    console.log('web bench: ' + size.join('x') + ', ' + fps + ' frames per second, ' + cpuCount + ' of ' +
+    console.log('web bench: ' + size.join('x') + ', ' + fps + ' frames per second, main thread slowed ' +
+                throttle + 'x, ' + cpuCount + ' of ' +
                 os.cpus().length + ' CPUs, ' + os.cpus()[0].model + ', ' + run.renderer + '; load average ' +
                 load.toFixed(1) + ' before, ' + loadAfter.toFixed(1) + ' after; the host took ' +
                 (100 * steal).toFixed(1) + '% of the machine\'s CPU time during the browser\'s frames (steal)');
     console.log('frame: wall time of one frame (drawn and read back); main: the frame callback on the main ' +
-                'thread; calls: draw calls in a frame, at most; upload: buffer bytes a frame, at most');
-    console.log('section (ms)     frames   median      p99      fps  main med  main p99  calls  upload MB' +
+                'thread (late: the share over 16.7 ms); calls: draw calls in a frame, at most; upload: buffer and ' +
+                'palette bytes a frame, the mean and the most');
+    console.log('section (ms)     frames   median      p99      fps  main med  main p99   late  calls  upload MB  most' +
                 (desktop ? '   desktop median   p99      fps' : ''));
     figures.forEach(function (f, i) {
         const span = f.startMs + '-' + (f.endMs === null ? 'end' : f.endMs);
         let line = span.padEnd(15) + String(f.frames).padStart(8) + f.medianMs.toFixed(2).padStart(9) +
                    f.p99Ms.toFixed(2).padStart(9) + f.fps.toFixed(1).padStart(9) +
                    f.mainMedianMs.toFixed(2).padStart(10) + f.mainP99Ms.toFixed(2).padStart(10) +
-                   String(f.drawCallsMax).padStart(7) + f.uploadMbMax.toFixed(2).padStart(11);
+                   ((100 * f.mainLateShare).toFixed(1) + '%').padStart(7) +
+                   String(f.drawCallsMax).padStart(7) + f.uploadMbMean.toFixed(2).padStart(11) +
+                   f.uploadMbMax.toFixed(2).padStart(6);
         if (desktop) {
             const d = desktop.sections[i];
             line += d.medianMs.toFixed(2).padStart(17) + d.p99Ms.toFixed(2).padStart(6) +

@@ -15,16 +15,17 @@ const lib = require('./lib');
 
 const fps = 60;
 const width = 640, height = 480;
-// Seconds of wall time: the fog column, the cube tree's glow; the capture's frames in the mode differ from
-// its normal ones only within these.
-const stretches = [[61, 65], [89, 93]];
+// Seconds of wall time: the fog column, the cube tree's glow (from its first glows, which only the stricter
+// reading counts); the capture's frames in the mode differ from its normal ones only within these.
+const stretches = [[61, 65], [86, 93]];
 // Where the mode holds the capture's frames back, two in each stretch.
 const inside = [[62.85, 63.2], [90.9, 91.65]];
 // The page draws in the mode through each leg without a break: it jumps to the first leg's start and then
-// to the second's, and each jump starts the limiter afresh. Each leg begins a second before its stretch and
-// ends a second after it; the limiter's history from there is the capture's from 0 (the frames inside show
-// it): so the frames before and between the legs, the cube grid's among them, need not be drawn.
-const legs = [[60, 66], [88, 94]];
+// to the second's, and each jump starts the limiter afresh. Each leg begins early enough to give the
+// limiter its history before the instants inside (as the capture's --from does) and a second before its
+// stretch, and ends a second after it: so the frames before and between the legs, the cube grid's among
+// them, need not be drawn.
+const legs = [[58, 66], [85, 94]];
 // Before, between and after the stretches: each leg's start and end.
 const away = legs.flat();
 
@@ -32,8 +33,8 @@ function frameOf(seconds) {
     return Math.floor(seconds * fps + 1e-9);
 }
 
-// glim-capture --reduce-flashing at the page's size from the first instant inside to the last, in one run
-// (a run in the mode draws from 0 whatever it writes); the frames at the instants inside, in order.
+// glim-capture --reduce-flashing at the page's size from the first instant inside to the last, in one run;
+// the frames at the instants inside, in order.
 function capturedInside() {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'glim-web-flash-'));
     const instants = inside.flat();

@@ -1,28 +1,40 @@
-// The frame's vertices and their runs: a run of vertices drawn in the same state is one draw call, and a
-// flush uploads every vertex gathered since the last, in both streams, and issues the runs in order.
+// The frame's records and their runs: a run of records drawn in the same state is one draw call, and a
+// flush hands every record gathered since the last, in all four streams, with the palette and the runs in
+// order. Each flush of a frame keeps its streams' records until the same flush of the next frame, which
+// compares its own with them: what is the same stays on the GPU.
 #include "batch.h"
+#include "context.h"
 
 #include <stdlib.h>
 #include <string.h>
 
 extern "C" {
-void glimWebglDraw(const Vertex *vertices, int vertexCount, const PlainVertex *plainVertices,
-                   int plainVertexCount, const Run *runs, int runCount);
+void glimWebglDraw(const Flush *flush);
 }
 
-static Vertex *vertices = nullptr;
-static int vertexCapacity = 0;
-static int verticesUsed = 0;
-static PlainVertex *plainVertices = nullptr;
-static int plainVertexCapacity = 0;
-static int plainVerticesUsed = 0;
+// A growing array of records.
+struct Records {
+    void *items;
+    int capacity, used;
+};
+
+static const int recordSizes[streamCount] = {sizeof(PlainCorner), sizeof(Corner), sizeof(PlainLine),
+                                             sizeof(Line)};
+// The flushes of a frame that keep their streams; the later ones share the last slot.
+const int keptFlushes = 4;
+
+static Records streams[streamCount];
+static Records kept[keptFlushes][streamCount];
+static int flushInFrame = 0;
+static Records palette;
+static uint32_t flushNumber = 1;
 static Run *runs = nullptr;
 static int runCapacity = 0;
 static int runsUsed = 0;
 
-const int firstVertexCapacity = 65536;
+const int firstRecordCapacity = 16384;
 const int firstRunCapacity = 256;
-const int largestCapacity = 1 << 26; // 2.5 GB of vertices: beyond what wasm's 4 GB would leave room for
+const int largestCapacity = 1 << 25; // 2 GB of the largest records: beyond what wasm's 4 GB would leave
 
 // An array of items grown by doubling to hold needed of them; false, with the array as it was, when the
 // memory cannot be had.
@@ -44,32 +56,40 @@ static bool grow(void **items, int *capacity, int needed, int first, size_t item
 }
 
 // The buffers are kept for later frames.
-Vertex *reserveVertices(int count)
+void *reserveRecords(Stream stream, int count)
 {
-    if (!grow((void **)&vertices, &vertexCapacity, verticesUsed + count, firstVertexCapacity, sizeof(Vertex)))
+    Records &r = streams[stream];
+    if (!grow(&r.items, &r.capacity, r.used + count, firstRecordCapacity, recordSizes[stream]))
         return nullptr;
-    Vertex *room = vertices + verticesUsed;
-    verticesUsed += count;
+    void *room = (char *)r.items + (size_t)r.used * recordSizes[stream];
+    r.used += count;
     return room;
 }
 
-PlainVertex *reservePlainVertices(int count)
+int recordCount(Stream stream)
 {
-    if (!grow((void **)&plainVertices, &plainVertexCapacity, plainVerticesUsed + count, firstVertexCapacity,
-              sizeof(PlainVertex)))
-        return nullptr;
-    PlainVertex *room = plainVertices + plainVerticesUsed;
-    plainVerticesUsed += count;
-    return room;
+    return streams[stream].used;
 }
 
-int vertexCount(bool plain)
+int addPaletteEntry(const float *modelViewProjection, const float *modelView)
 {
-    return plain ? plainVerticesUsed : verticesUsed;
+    if (palette.used == largestPalette || !grow(&palette.items, &palette.capacity, palette.used + 1,
+                                                paletteEntriesPerRow, paletteFloats * sizeof(float)))
+        return -1;
+    float *entry = (float *)palette.items + (size_t)palette.used * paletteFloats;
+    memcpy(entry, modelViewProjection, 16 * sizeof(float));
+    for (int column = 0; column < 4; column++)
+        entry[16 + column] = modelView[column * 4 + 2];
+    return palette.used++;
 }
 
-// Whether a run in state a may take on vertices drawn in state b: the same state, but for textured
-// vertices of another texture, which the run then draws as mixed.
+uint32_t paletteFlush()
+{
+    return flushNumber;
+}
+
+// Whether a run in state a may take on records drawn in state b: the same state, but for textured
+// records of another texture, which the run then draws as mixed.
 static bool joins(const DrawState &a, const DrawState &b)
 {
     if ((a.texture == 0) != (b.texture == 0))
@@ -79,34 +99,102 @@ static bool joins(const DrawState &a, const DrawState &b)
     return memcmp(&a, &untextured, sizeof a) == 0;
 }
 
-// The vertices from first to the end of their stream were drawn in state: they extend the last run when
-// it can take them (a run that joins is of the same stream), or start a run of their own; without memory
-// for that run they are dropped.
-bool closeRun(const DrawState &state, int first)
+// Under the depth test without blending each pixel shows the nearest fragment drawn to it, whatever the
+// order: only fragments of exactly the same depth keep the first. So the faces and the lines of such
+// blocks that take turns (the cubes and their outlines) gather in one run of each, the lines drawn after
+// the faces, rather than a draw call for every block.
+static bool orderFree(const DrawState &state)
 {
-    int &used = plainRun(state) ? plainVerticesUsed : verticesUsed;
+    return state.depthTest && state.blendSource == 0 && state.blendDestination == 0;
+}
+
+static bool extends(const Run &run, const DrawState &state, Stream stream, int first)
+{
+    return run.stream == stream && run.first + run.count == first && joins(run.state, state);
+}
+
+// The records from first to the end of their stream were drawn in state: they extend the last run when it
+// can take them, or the one before it when both are free of order and the last is of another stream and
+// state alike, or start a run of their own; without memory for that run they are dropped.
+bool closeRun(const DrawState &state, Stream stream, int first)
+{
+    int &used = streams[stream].used;
     if (first >= used)
         return true;
     Run *last = runsUsed ? &runs[runsUsed - 1] : nullptr;
-    if (last && last->first + last->count == first && joins(last->state, state)) {
-        if (last->state.texture != state.texture)
-            last->state.texture = mixedTextures;
-        last->count = used - last->first;
+    Run *before = runsUsed >= 2 ? &runs[runsUsed - 2] : nullptr;
+    Run *taker = nullptr;
+    if (last && extends(*last, state, stream, first))
+        taker = last;
+    else if (before && orderFree(state) && orderFree(last->state) && joins(last->state, state) &&
+             extends(*before, state, stream, first))
+        taker = before;
+    if (taker) {
+        if (taker->state.texture != state.texture)
+            taker->state.texture = mixedTextures;
+        taker->count = used - taker->first;
         return true;
     }
     if (!grow((void **)&runs, &runCapacity, runsUsed + 1, firstRunCapacity, sizeof(Run))) {
         used = first;
         return false;
     }
-    runs[runsUsed++] = Run{state, first, used - first};
+    runs[runsUsed++] = Run{state, stream, first, used - first};
+    return true;
+}
+
+// Compared word by word, stopping at the first difference: a changed stream differs near its start.
+static bool sameRecords(const Records &a, const Records &b, int recordSize)
+{
+    if (a.used != b.used)
+        return false;
+    const uint32_t *x = (const uint32_t *)a.items, *y = (const uint32_t *)b.items;
+    size_t words = (size_t)a.used * recordSize / 4;
+    for (size_t i = 0; i < words; i++)
+        if (x[i] != y[i])
+            return false;
     return true;
 }
 
 void flushBatches()
 {
-    if (runsUsed != 0)
-        glimWebglDraw(vertices, verticesUsed, plainVertices, plainVerticesUsed, runs, runsUsed);
-    verticesUsed = 0;
-    plainVerticesUsed = 0;
+    if (runsUsed != 0) {
+        int slot = flushInFrame < keptFlushes ? flushInFrame : keptFlushes - 1;
+        flushInFrame++;
+        Flush flush = {};
+        flush.slot = slot;
+        for (int s = 0; s < streamCount; s++) {
+            if (sameRecords(streams[s], kept[slot][s], recordSizes[s]))
+                flush.unchanged |= 1 << s;
+            flush.records[s] = streams[s].items;
+            flush.counts[s] = streams[s].used;
+        }
+        flush.palette = (const float *)palette.items;
+        flush.paletteEntries = palette.used;
+        flush.runs = runs;
+        flush.runCount = runsUsed;
+        // glViewport flushes first, so that a flush has one viewport.
+        flush.viewportWidth = renderer.viewport[2];
+        flush.viewportHeight = renderer.viewport[3];
+        glimWebglDraw(&flush);
+        // The records handed over become the slot's, and the slot's old array takes the next ones.
+        for (int s = 0; s < streamCount; s++) {
+            Records handed = streams[s];
+            streams[s] = kept[slot][s];
+            kept[slot][s] = handed;
+        }
+    }
+    for (Records &r : streams)
+        r.used = 0;
+    // A fresh number makes every entry the stacks remember none.
+    if (palette.used != 0 && ++flushNumber == 0)
+        flushNumber = 1;
+    palette.used = 0;
     runsUsed = 0;
+}
+
+void endFrameBatches()
+{
+    flushBatches();
+    flushInFrame = 0;
 }

@@ -16,9 +16,22 @@ struct TextureSlot {
     int unit;
 };
 
+// Each matrix of a stack with the palette entry that holds it in the flush numbered in entryFlushes (an
+// entry of another flush is none; flushes are numbered from 1): a pop returns to its matrix's entry. Only
+// the modelview stack's entries are used.
 struct MatrixStack {
     float matrices[matrixStackDepth][16];
+    int entries[matrixStackDepth];
+    uint32_t entryFlushes[matrixStackDepth];
     int top;
+};
+
+// A vertex as the calls give it: the object's coordinates, the colour as the half floats the records
+// carry, the texture coordinate.
+struct GivenVertex {
+    float position[3];
+    uint16_t colour[4];
+    float texCoord[2];
 };
 
 struct RendererState {
@@ -47,20 +60,22 @@ struct RendererState {
     float combined[16];
     bool combinedStale;
 
-    // The primitive block between glBegin and glEnd: its mode (noBlock outside one), the first vertex it
-    // gathered into the batch, whether all its vertices are opaque, its texture and whether it is fogged
-    // (both as at glBegin: GL takes no change of them inside a block), whether its vertices are plain ones,
-    // the vertices given so far, the block's first vertex (of a fan, polygon or loop), the latest ones
-    // still needed and the vertex being given, where the modes that do not keep it in the corners make it.
+    // The primitive block between glBegin and glEnd: its mode (noBlock outside one), the stream it goes to
+    // and the first record it gathered there, its palette entry (GL takes no matrix change inside a block),
+    // whether all its vertices are opaque, its texture and whether it is fogged (both as at glBegin), the
+    // vertices given so far, the block's first vertex (of a fan, polygon or loop), the latest ones still
+    // needed and the vertex being given, where the modes that do not keep it in the corners make it.
     uint32_t blockMode;
+    Stream blockStream;
     int blockFirst;
+    int blockMatrix;
     bool blockOpaque;
     int blockTexture;
-    bool blockFogging, blockPlain;
+    bool blockFogging;
     int blockVertices;
-    Vertex blockStart;
-    Vertex corners[4];
-    Vertex incoming;
+    GivenVertex blockStart;
+    GivenVertex corners[4];
+    GivenVertex incoming;
 };
 
 const uint32_t noBlock = 0xffffffffu;

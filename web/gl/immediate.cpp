@@ -1,7 +1,7 @@
 // Immediate mode: glBegin and glEnd with the vertex, colour and texture-coordinate calls. Each vertex is
-// transformed to clip space here, in single precision as the desktop's GL transforms it, and its primitive
-// is assembled into triangles: quads split as Mesa splits them, lines widened to the line width across
-// their minor axis and points to squares, so that points, lines and faces share the frame's runs.
+// stored as the calls give it, with its block's entry in the matrix palette, and its primitive is
+// assembled: faces into quads, split as Mesa splits them, lines and points into records of their two ends,
+// which the vertex shader transforms and widens to the line width across their minor axis.
 #include "batch.h"
 #include "context.h"
 #include "matrices.h"
@@ -30,95 +30,88 @@ static uint16_t halfOf(float value)
 static bool closeBlockRun()
 {
     return closeRun(effectiveDrawState(renderer.blockOpaque, renderer.blockTexture, renderer.blockFogging),
-                    renderer.blockFirst);
+                    renderer.blockStream, renderer.blockFirst);
 }
 
-// Room for count vertices of the block's stream. When the batch cannot grow, what it holds is drawn at
-// once and the block goes on in an empty batch; only when even that fails is the primitive lost, with GL's
-// out-of-memory error.
-template <typename Stored> static Stored *room(Stored *(*reserve)(int), int count)
+// Room for count records of the block's stream. When the batch cannot grow, what it holds is drawn at once
+// and the block goes on in an empty batch, its matrix given to the fresh palette (so the records read the
+// block's entry after this); only when even that fails is the primitive lost, with GL's out-of-memory
+// error.
+template <typename Stored> static Stored *room(int count)
 {
-    if (Stored *out = reserve(count))
-        return out;
+    if (void *out = reserveRecords(renderer.blockStream, count))
+        return (Stored *)out;
     if (!closeBlockRun())
         recordError(GL_OUT_OF_MEMORY);
     flushBatches();
     renderer.blockFirst = 0;
-    Stored *out = reserve(count);
+    renderer.blockMatrix = currentPaletteEntry();
+    void *out = renderer.blockMatrix >= 0 ? reserveRecords(renderer.blockStream, count) : nullptr;
     if (!out)
         recordError(GL_OUT_OF_MEMORY);
-    return out;
+    return (Stored *)out;
 }
 
-// Every primitive reaches the batch as a quad of four vertices, which the WebGL side draws through a fixed
-// index pattern as (v0, v1, v3) and (v1, v2, v3): the split the desktop's frames show where the knot
-// tube's swirled quads are folded. A triangle is the quad (a, b, c, c), whose second half has no area and
-// draws nothing; so quads and lines are uploaded as four vertices, not six.
-// Each corner is stored at its own position with the rest of the vertex it comes from, in the block's
-// stream: a plain vertex takes the position and the colour alone.
-static void storeQuad(const float *const (&clip)[verticesPerQuad],
-                      const Vertex *const (&from)[verticesPerQuad])
+// Every face reaches the batch as a quad of four corners, which the WebGL side draws through a fixed index
+// pattern as (v0, v1, v3) and (v1, v2, v3): the split the desktop's frames show where the knot tube's
+// swirled quads are folded. A triangle is the quad (a, b, c, c), whose second half has no area and draws
+// nothing. A plain corner takes the position and the colour alone.
+static void emitQuad(const GivenVertex &v0, const GivenVertex &v1, const GivenVertex &v2,
+                     const GivenVertex &v3)
 {
-    if (renderer.blockPlain) {
-        if (PlainVertex *out = room(reservePlainVertices, verticesPerQuad))
-            for (int i = 0; i < verticesPerQuad; i++) {
-                memcpy(out[i].clip, clip[i], sizeof out[i].clip);
+    const GivenVertex *from[cornersPerQuad] = {&v0, &v1, &v2, &v3};
+    if (renderer.blockStream == plainCornerStream) {
+        if (PlainCorner *out = room<PlainCorner>(cornersPerQuad))
+            for (int i = 0; i < cornersPerQuad; i++) {
+                memcpy(out[i].position, from[i]->position, sizeof out[i].position);
                 memcpy(out[i].colour, from[i]->colour, sizeof out[i].colour);
+                out[i].matrix = (uint16_t)renderer.blockMatrix;
+                out[i].unused = 0;
             }
-    } else if (Vertex *out = room(reserveVertices, verticesPerQuad)) {
-        for (int i = 0; i < verticesPerQuad; i++) {
-            out[i] = *from[i];
-            memcpy(out[i].clip, clip[i], sizeof out[i].clip);
+    } else if (Corner *out = room<Corner>(cornersPerQuad)) {
+        for (int i = 0; i < cornersPerQuad; i++) {
+            memcpy(out[i].position, from[i]->position, sizeof out[i].position);
+            memcpy(out[i].colour, from[i]->colour, sizeof out[i].colour);
+            memcpy(out[i].texCoord, from[i]->texCoord, sizeof out[i].texCoord);
+            out[i].matrix = (uint16_t)renderer.blockMatrix;
+            out[i].texture = (uint16_t)renderer.blockTexture;
         }
     }
 }
 
-static void emitQuad(const Vertex &v0, const Vertex &v1, const Vertex &v2, const Vertex &v3)
-{
-    storeQuad({v0.clip, v1.clip, v2.clip, v3.clip}, {&v0, &v1, &v2, &v3});
-}
-
-static void emitTriangle(const Vertex &a, const Vertex &b, const Vertex &c)
+static void emitTriangle(const GivenVertex &a, const GivenVertex &b, const GivenVertex &c)
 {
     emitQuad(a, b, c, c);
 }
 
-// The part of a line in front of the near plane (z >= -w in clip space) is what the desktop draws of it.
-static void cutAtNearPlane(Vertex &behind, const Vertex &front)
-{
-    float db = behind.clip[2] + behind.clip[3];
-    float df = front.clip[2] + front.clip[3];
-    float t = db / (db - df);
-    for (int c = 0; c < 4; c++)
-        behind.clip[c] += t * (front.clip[c] - behind.clip[c]);
-}
-
-// GL's aliased line of width w covers, in each column of an x-major line (each row of a y-major one), the
-// pixel centres within w / 2 of it across the minor axis: the quad that far either side of it covers the
-// same centres. Width 1 is one pixel per column. As GL asks of lines without antialiasing, Mesa rounds
-// the width to a whole number of pixels first (halves up: 4.5 draws 5) within its range of 1 to 255.
+// A line of width w is widened by the vertex shader as GL's aliased line covers its pixels: in each column
+// of an x-major line (each row of a y-major one), the pixel centres within w / 2 of it across the minor
+// axis, in window coordinates, after the part behind the near plane is cut off. As GL asks of lines without
+// antialiasing, Mesa rounds the width to a whole number of pixels first (halves up: 4.5 draws 5) within
+// its range of 1 to 255; width 0 marks a point, drawn as the pixel square around it.
 const float widestLine = 255;
 
-static float drawnLineWidth()
+static uint16_t drawnLineWidth()
 {
     float rounded = floorf(renderer.lineWidth + 0.5f);
-    return rounded < 1 ? 1 : rounded > widestLine ? widestLine : rounded;
+    return (uint16_t)(rounded < 1 ? 1 : rounded > widestLine ? widestLine : rounded);
 }
 
 // A line drawn again where its block already drew it, in either direction, changes nothing under the
 // depth test: its fragments have exactly the first drawing's depths, which GL_LESS turns away wherever that
-// drawing passed (depth writes are always on here), and where it failed the depth is nearer still. The
-// demo's outlines draw some edges of a cube two or three times in one block, a third of the cube grid's
-// lines, so a depth-tested block remembers the lines it drew and leaves such repeats out. The lines are
-// kept in a small table, found by a hash of their ends' x coordinates; an entry stamped with
-// an earlier block's number is free.
+// drawing passed (depth writes are always on here), and where it failed the depth is nearer still. GL takes
+// no matrix change inside a block, so the same ends in object coordinates are the same line on the screen:
+// the check needs no transformed position. The demo's outlines draw some edges of a cube two or three times
+// in one block, a third of the cube grid's lines, so a depth-tested block remembers the lines it drew and
+// leaves such repeats out. The lines are kept in a small table, found by a hash of their ends' x
+// coordinates; an entry stamped with an earlier block's number is free.
 const int lineTableSize = 64; // a power of 2, four times the demo's longest outline block
 
-// A line as its ends' clip coordinates and its width, compared bit for bit; ends holds the two ends' x.
+// A line as its ends' object coordinates and its width, compared bit for bit; ends holds the two ends' x.
 struct DrawnLine {
     uint32_t block;
     uint64_t ends;
-    uint32_t bits[9];
+    uint32_t bits[7];
 };
 
 static DrawnLine drawnLines[lineTableSize];
@@ -126,23 +119,23 @@ static uint32_t lineBlock = 0;
 static int linesInBlock = 0;
 
 // Compared in place: memcmp is a call into the C library in wasm, and every repeat comes here.
-static bool sameWords(const uint32_t (&a)[9], const uint32_t (&b)[9])
+static bool sameWords(const uint32_t (&a)[7], const uint32_t (&b)[7])
 {
     bool same = true;
-    for (int i = 0; i < 9; i++)
+    for (int i = 0; i < 7; i++)
         same = same && a[i] == b[i];
     return same;
 }
 
 // Whether the block drew the line between these ends before; if not, it is remembered while the table is
 // less than half full.
-static bool drawnBefore(const float *aClip, const float *bClip, float width)
+static bool drawnBefore(const float *a, const float *b, uint16_t width)
 {
     DrawnLine line;
-    memcpy(line.bits, aClip, 4 * sizeof(float));
-    memcpy(line.bits + 4, bClip, 4 * sizeof(float));
-    memcpy(line.bits + 8, &width, sizeof width);
-    line.ends = (uint64_t)line.bits[0] << 32 | line.bits[4];
+    memcpy(line.bits, a, 3 * sizeof(float));
+    memcpy(line.bits + 3, b, 3 * sizeof(float));
+    line.bits[6] = width;
+    line.ends = (uint64_t)line.bits[0] << 32 | line.bits[3];
     line.block = lineBlock;
     uint32_t slot = (uint32_t)((line.ends * 0x9e3779b97f4a7c15ull) >> 58);
     for (;; slot = (slot + 1) & (lineTableSize - 1)) {
@@ -159,89 +152,68 @@ static bool drawnBefore(const float *aClip, const float *bClip, float width)
     return false;
 }
 
-// Any fixed order of the ends will do: their clip coordinates' bits, compared as unsigned words.
-static bool precedes(const Vertex &a, const Vertex &b)
+// Any fixed order of the ends will do: their coordinates' bits, compared as unsigned words.
+static bool precedes(const GivenVertex &a, const GivenVertex &b)
 {
-    uint32_t aBits[4], bBits[4];
-    memcpy(aBits, a.clip, sizeof aBits);
-    memcpy(bBits, b.clip, sizeof bBits);
-    for (int c = 0; c < 4; c++)
+    uint32_t aBits[3], bBits[3];
+    memcpy(aBits, a.position, sizeof aBits);
+    memcpy(bBits, b.position, sizeof bBits);
+    for (int c = 0; c < 3; c++)
         if (aBits[c] != bBits[c])
             return aBits[c] < bBits[c];
     return false;
 }
 
-// The quad of a line whose ends are both in front of the near plane.
-static void widenLine(const Vertex &a, const Vertex &b, float lineWidth)
+// The line's two ends as one record of the block's stream.
+static void storeLine(const GivenVertex &a, const GivenVertex &b, uint16_t width)
 {
-    float width = (float)renderer.viewport[2], height = (float)renderer.viewport[3];
-    float dx = (b.clip[0] / b.clip[3] - a.clip[0] / a.clip[3]) * width;
-    float dy = (b.clip[1] / b.clip[3] - a.clip[1] / a.clip[3]) * height;
-    bool xMajor = fabsf(dx) >= fabsf(dy);
-    int across = xMajor ? 1 : 0;
-    // Half the width in normalised device coordinates, where the viewport spans 2.
-    float half = lineWidth / (xMajor ? height : width);
-    float corners[verticesPerQuad][4];
-    memcpy(corners[0], a.clip, sizeof corners[0]);
-    memcpy(corners[1], b.clip, sizeof corners[1]);
-    memcpy(corners[2], b.clip, sizeof corners[2]);
-    memcpy(corners[3], a.clip, sizeof corners[3]);
-    corners[0][across] -= half * a.clip[3];
-    corners[1][across] -= half * b.clip[3];
-    corners[2][across] += half * b.clip[3];
-    corners[3][across] += half * a.clip[3];
-    storeQuad({corners[0], corners[1], corners[2], corners[3]}, {&a, &b, &b, &a});
+    if (renderer.blockStream == plainLineStream) {
+        if (PlainLine *out = room<PlainLine>(1)) {
+            memcpy(out->ends[0], a.position, sizeof out->ends[0]);
+            memcpy(out->ends[1], b.position, sizeof out->ends[1]);
+            memcpy(out->colours[0], a.colour, sizeof out->colours[0]);
+            memcpy(out->colours[1], b.colour, sizeof out->colours[1]);
+            out->matrix = (uint16_t)renderer.blockMatrix;
+            out->width = width;
+            out->unused = 0;
+        }
+    } else if (Line *out = room<Line>(1)) {
+        memcpy(out->ends[0], a.position, sizeof out->ends[0]);
+        memcpy(out->ends[1], b.position, sizeof out->ends[1]);
+        memcpy(out->colours[0], a.colour, sizeof out->colours[0]);
+        memcpy(out->colours[1], b.colour, sizeof out->colours[1]);
+        memcpy(out->texCoords[0], a.texCoord, sizeof out->texCoords[0]);
+        memcpy(out->texCoords[1], b.texCoord, sizeof out->texCoords[1]);
+        out->matrix = (uint16_t)renderer.blockMatrix;
+        out->width = width;
+        out->texture = (uint16_t)renderer.blockTexture;
+        out->unused = 0;
+    }
 }
 
 // The ends are taken in a fixed order, so that a line drawn backwards makes the same quad, its two
 // triangles split along the same diagonal.
-static void emitLine(const Vertex &first, const Vertex &second)
+static void emitLine(const GivenVertex &first, const GivenVertex &second)
 {
     bool backwards = precedes(second, first);
-    const Vertex &a = backwards ? second : first, &b = backwards ? first : second;
-    float lineWidth = drawnLineWidth();
-    if (renderer.depthTesting && drawnBefore(a.clip, b.clip, lineWidth))
+    const GivenVertex &a = backwards ? second : first, &b = backwards ? first : second;
+    uint16_t width = drawnLineWidth();
+    if (renderer.depthTesting && drawnBefore(a.position, b.position, width))
         return;
-    bool aBehind = a.clip[2] + a.clip[3] < 0;
-    bool bBehind = b.clip[2] + b.clip[3] < 0;
-    if (aBehind && bBehind)
-        return;
-    if (!aBehind && !bBehind) {
-        widenLine(a, b, lineWidth);
-        return;
-    }
-    Vertex aCut = a, bCut = b;
-    if (aBehind)
-        cutAtNearPlane(aCut, b);
-    if (bBehind)
-        cutAtNearPlane(bCut, a);
-    widenLine(aCut, bCut, lineWidth);
+    storeLine(a, b, width);
 }
 
-// A point of size 1: the pixel square around it.
-static void emitPoint(const Vertex &v)
+static void emitPoint(const GivenVertex &v)
 {
-    if (v.clip[2] + v.clip[3] < 0)
-        return;
-    float halfX = v.clip[3] / (float)renderer.viewport[2], halfY = v.clip[3] / (float)renderer.viewport[3];
-    Vertex square[4] = {v, v, v, v};
-    square[0].clip[0] -= halfX;
-    square[0].clip[1] -= halfY;
-    square[1].clip[0] += halfX;
-    square[1].clip[1] -= halfY;
-    square[2].clip[0] += halfX;
-    square[2].clip[1] += halfY;
-    square[3].clip[0] -= halfX;
-    square[3].clip[1] += halfY;
-    emitQuad(square[0], square[1], square[2], square[3]);
+    storeLine(v, v, 0);
 }
 
 // Where the vertex n of the block is made: separate lines, triangles and quads keep their vertices in the
 // corners until the primitive is complete, and are made there; the other modes take each vertex from the
 // incoming one into what their next primitives share.
-static Vertex &vertexSlot(int n)
+static GivenVertex &vertexSlot(int n)
 {
-    Vertex *c = renderer.corners;
+    GivenVertex *c = renderer.corners;
     switch (renderer.blockMode) {
     case GL_LINES:
         return c[n % 2];
@@ -256,10 +228,10 @@ static Vertex &vertexSlot(int n)
 
 // The vertex n of the block (from 0), made in its slot, completes the primitives it ends; strips and fans
 // keep what their next primitives share.
-static void assemble(const Vertex &v)
+static void assemble(const GivenVertex &v)
 {
     RendererState &s = renderer;
-    Vertex *c = s.corners;
+    GivenVertex *c = s.corners;
     int n = s.blockVertices++;
     switch (s.blockMode) {
     case GL_POINTS:
@@ -336,8 +308,19 @@ void glBegin(GLenum mode)
     renderer.blockOpaque = true;
     renderer.blockTexture = currentTexture();
     renderer.blockFogging = renderer.fogging;
-    renderer.blockPlain = renderer.blockTexture == 0 && !renderer.blockFogging;
-    renderer.blockFirst = vertexCount(renderer.blockPlain);
+    bool plain = renderer.blockTexture == 0 && !renderer.blockFogging;
+    bool lines = mode == GL_POINTS || mode == GL_LINES || mode == GL_LINE_STRIP || mode == GL_LINE_LOOP;
+    renderer.blockStream =
+        lines ? (plain ? plainLineStream : lineStream) : (plain ? plainCornerStream : cornerStream);
+    // A full palette is drawn and emptied; a block whose matrix no palette can take draws nothing.
+    renderer.blockMatrix = currentPaletteEntry();
+    if (renderer.blockMatrix < 0) {
+        flushBatches();
+        renderer.blockMatrix = currentPaletteEntry();
+        if (renderer.blockMatrix < 0)
+            recordError(GL_OUT_OF_MEMORY);
+    }
+    renderer.blockFirst = recordCount(renderer.blockStream);
     renderer.blockVertices = 0;
     // A new block number frees every entry of the line table; at its wrap the table is cleared.
     if (++lineBlock == 0)
@@ -359,26 +342,18 @@ void glEnd()
     renderer.blockMode = noBlock;
 }
 
-// A vertex outside a block draws nothing.
+// A vertex outside a block draws nothing. The transform and the fog coordinate are the vertex shader's.
 void glVertex3f(float x, float y, float z)
 {
-    if (renderer.blockMode == noBlock)
+    if (renderer.blockMode == noBlock || renderer.blockMatrix < 0)
         return;
-    const float *m = modelViewProjection();
-    Vertex &v = vertexSlot(renderer.blockVertices);
-    for (int row = 0; row < 4; row++)
-        v.clip[row] = m[row] * x + m[4 + row] * y + m[8 + row] * z + m[12 + row];
+    GivenVertex &v = vertexSlot(renderer.blockVertices);
+    v.position[0] = x;
+    v.position[1] = y;
+    v.position[2] = z;
     memcpy(v.colour, renderer.colour, sizeof v.colour);
     v.texCoord[0] = renderer.texCoord[0];
     v.texCoord[1] = renderer.texCoord[1];
-    v.fog = 0;
-    v.texture = (uint16_t)renderer.blockTexture;
-    v.unused = 0;
-    if (renderer.blockFogging) {
-        // The fog coordinate is the eye-space depth's magnitude.
-        const float *e = modelView();
-        v.fog = fabsf(e[2] * x + e[6] * y + e[10] * z + e[14]);
-    }
     renderer.blockOpaque = renderer.blockOpaque && renderer.colourOpaque;
     assemble(v);
 }

@@ -1,6 +1,8 @@
 // The fixed pipeline's matrix stacks: every operation multiplies the current matrix in single precision,
-// the product's terms summed in order, so that the vertices come out as the desktop's GL transforms them.
+// the product's terms summed in order, and the projection times the modelview is formed as the desktop's
+// GL forms it, once for each matrix the vertices are drawn with: the vertex shader applies it.
 #include "matrices.h"
+#include "batch.h"
 #include "context.h"
 
 #include <GL/gl.h>
@@ -21,11 +23,16 @@ static MatrixStack &currentStack()
     return renderer.matrixMode == GL_PROJECTION ? renderer.projection : renderer.modelView;
 }
 
-// The top of the current stack, about to be changed.
+// The top of the current stack, about to be changed: its palette entry goes, and every entry of the
+// modelview stack when the projection changes.
 static float *currentMatrix()
 {
     renderer.combinedStale = true;
     MatrixStack &stack = currentStack();
+    if (&stack == &renderer.modelView)
+        stack.entryFlushes[stack.top] = 0;
+    else
+        memset(renderer.modelView.entryFlushes, 0, sizeof renderer.modelView.entryFlushes);
     return stack.matrices[stack.top];
 }
 
@@ -40,18 +47,33 @@ static void multiply(const float *a, const float *b, float *product)
     memcpy(product, result, sizeof result);
 }
 
-const float *modelView()
+static const float *modelView()
 {
     return renderer.modelView.matrices[renderer.modelView.top];
 }
 
-const float *modelViewProjection()
+// The projection times the modelview matrix, recomputed only after either has changed.
+static const float *modelViewProjection()
 {
     if (renderer.combinedStale) {
         multiply(renderer.projection.matrices[renderer.projection.top], modelView(), renderer.combined);
         renderer.combinedStale = false;
     }
     return renderer.combined;
+}
+
+int currentPaletteEntry()
+{
+    MatrixStack &stack = renderer.modelView;
+    int top = stack.top;
+    if (stack.entryFlushes[top] != paletteFlush()) {
+        int entry = addPaletteEntry(modelViewProjection(), modelView());
+        if (entry < 0)
+            return -1;
+        stack.entries[top] = entry;
+        stack.entryFlushes[top] = paletteFlush();
+    }
+    return stack.entries[top];
 }
 
 extern "C" {
@@ -80,6 +102,8 @@ void glPushMatrix()
         return;
     }
     memcpy(stack.matrices[stack.top + 1], stack.matrices[stack.top], sizeof identity);
+    stack.entries[stack.top + 1] = stack.entries[stack.top];
+    stack.entryFlushes[stack.top + 1] = stack.entryFlushes[stack.top];
     stack.top++;
 }
 
@@ -92,6 +116,8 @@ void glPopMatrix()
     }
     stack.top--;
     renderer.combinedStale = true;
+    if (&stack == &renderer.projection)
+        memset(renderer.modelView.entryFlushes, 0, sizeof renderer.modelView.entryFlushes);
 }
 
 void glMultMatrixf(const float *m)

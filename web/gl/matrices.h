@@ -1,6 +1,6 @@
 // The fixed pipeline's matrix stacks, kept in single precision as the desktop's GL keeps them.
 #pragma once
 
-// The projection times the modelview matrix, column-major, recomputed only after either has changed.
-const float *modelViewProjection();
-const float *modelView();
+// The palette entry of the current modelview in this flush, added when it has none (the projection times
+// the modelview, column-major, and the modelview's depth row); -1 when the palette cannot take it.
+int currentPaletteEntry();

@@ -1,45 +1,155 @@
-// The WebGL 2 side of the page's renderer: the shader programs of the fixed pipeline, the vertex buffers
-// and the textures, made on the context the page hands over (Module.glimContext) and deleted again by
-// glimWebglRelease. Each flush uploads the frame's vertices from wasm memory once, the plain stream and the
-// full one, and draws its runs, setting only the state that changes from run to run. The frame goes to the canvas, or through the frame path
-// (frame.js's part of this object, below) when it is supersampled or a post-pass is set.
+// The WebGL 2 side of the page's renderer: the shader programs of the fixed pipeline, the vertex buffers,
+// the matrix palette and the textures, made on the context the page hands over (Module.glimContext) and
+// deleted again by glimWebglRelease. The vertex shaders transform what the calls gave by the palette's
+// matrices and widen the lines; each flush uploads the streams that changed since the same flush of the
+// last frame and the palette, and draws its runs, setting only the state that changes from run to run.
+// The frame goes to the canvas, or through the frame path (frame.js's part of this object, below) when it
+// is supersampled or a post-pass is set. The texture units and the shaders' compiling and linking are
+// handed to the page's own passes too (Module.glimFreeTextureUnit, Module.glimLinkPass).
 mergeInto(LibraryManager.library, {
     $glimGl__deps: ['$glimFrame'],
     $glimGl: {
         context: null, programs: [], textures: {}, applied: {},
-        // Each stream's vertex array and buffer: the full vertices' and the plain ones' (those of the
-        // untextured, unfogged runs, with a position and a colour only).
-        vertexArray: null, buffer: null, plainVertexArray: null, plainBuffer: null,
-        // The vertices' and the run's layout, as the wasm side hands it over (web/layout.h): each vertex's
-        // size in bytes and the run's in words, and the word each of the run's fields starts at.
-        vertexBytes: 0, plainVertexBytes: 0, runWords: 0, runAt: null,
-        // Every primitive is a quad of four vertices drawn through one index pattern (its corners, from
-        // the layout), uploaded once for as many quads as the largest flush has had.
+        // Each stream's layout as the wasm side hands it over (web/layout.h): its record's size and
+        // attributes; the run's and the flush's words; the palette's shape.
+        streams: null, runWords: 0, runAt: null, flushAt: null, paletteFloats: 0, paletteEntriesPerRow: 0,
+        // For each slot (a flush's place in its frame) each stream's buffer and vertex array, kept from
+        // frame to frame: a stream the wasm side finds unchanged is drawn from what the slot holds.
+        slots: [],
+        noAttributes: null, // the vertex array of the lines' draws, which read no attribute
+        boundLines: null, // the lines' texture on its unit
+        // Every face is a quad of four corners drawn through one index pattern (its corners, from the
+        // layout), uploaded once for as many quads as the largest flush has had.
         quadCorners: null, indexBuffer: null, indexedQuads: 0,
-        textureUnits: 16,
+        // The palette: an RGBA float texture of rows of entries, grown by doubling its rows.
+        palette: null, paletteRows: 0,
+        // The units: the demo's textures 0 to 15, each on its own, then the palette, the lines' texture,
+        // then the frame path's; the page's passes take the ones after (Module.glimFreeTextureUnit).
+        textureUnits: 16, paletteUnit: 16, linesUnit: 17, resolveUnit: 18, freeUnit: 19,
+        lineStreams: 2, // the streams from this one on hold lines, in textures
+        linesPerRow: 0,
+
+        // What every vertex shader shares: its entry of the palette, the projection times the modelview
+        // applied to a position with the terms summed in order (as the desktop's GL and, before, the CPU
+        // did it), and the fog coordinate, the eye-space depth's magnitude.
+        paletteSource: function () {
+            var perRow = glimGl.paletteEntriesPerRow, texels = glimGl.paletteFloats / 4;
+            return [
+                'uniform highp sampler2D palette;',
+                'vec4 c0, c1, c2, c3, fogRow;',
+                'void fetchMatrix(float index) {',
+                '    int entry = int(index);',
+                '    ivec2 at = ivec2((entry % ' + perRow + ') * ' + texels + ', entry / ' + perRow + ');',
+                '    c0 = texelFetch(palette, at, 0);',
+                '    c1 = texelFetch(palette, at + ivec2(1, 0), 0);',
+                '    c2 = texelFetch(palette, at + ivec2(2, 0), 0);',
+                '    c3 = texelFetch(palette, at + ivec2(3, 0), 0);',
+                '    fogRow = texelFetch(palette, at + ivec2(4, 0), 0);',
+                '}',
+                'vec4 clipOf(vec3 p) { return c0 * p.x + c1 * p.y + c2 * p.z + c3; }',
+                'float fogOf(vec3 p) { return abs(fogRow.x * p.x + fogRow.y * p.y + fogRow.z * p.z + fogRow.w); }',
+                ''].join('\n');
+        },
 
         // The vertex shader passes on what the program of a kind and fog mode reads and no more: a
         // rasteriser on the CPU sets up and interpolates every value passed for every triangle and
         // fragment, and most of the demo's triangles are plain ones, which read the colour alone.
-        vertexShader: function (kind, fog) {
+        faceShader: function (kind, fog) {
             var textured = kind !== 0, fogged = fog !== 0;
             return [
                 '#version 300 es',
-                'layout(location = 0) in vec4 clipPosition;',
+                'layout(location = 0) in vec3 position;',
                 'layout(location = 1) in vec4 colour;',
                 'layout(location = 2) in vec2 texCoord;',
-                'layout(location = 3) in float fogCoord;',
+                'layout(location = 3) in float matrixIndex;',
                 'layout(location = 4) in float textureSlot;',
                 'out vec4 vertexColour;',
                 textured ? 'out vec2 vertexTexCoord;' : '',
                 fogged ? 'out float vertexFog;' : '',
                 textured ? 'flat out int vertexTexture;' : '',
+                glimGl.paletteSource(),
                 'void main() {',
-                '    gl_Position = clipPosition;',
+                '    fetchMatrix(matrixIndex);',
+                '    gl_Position = clipOf(position);',
                 '    vertexColour = colour;',
                 textured ? '    vertexTexCoord = texCoord;' : '',
-                fogged ? '    vertexFog = fogCoord;' : '',
+                fogged ? '    vertexFog = fogOf(position);' : '',
                 textured ? '    vertexTexture = int(textureSlot);' : '',
+                '}'].join('\n');
+        },
+
+        // A line's six vertices: each fetches the line's record from the run's texture (web/layout.h's
+        // words: the plain record is three texels, the full one four), and is its quad's corner of the
+        // index pattern (0 and 3 at the first end, 1 and 2 at the second): the part behind the near plane
+        // (z < -w) cut off, then half the width either side of it across its minor axis, in normalised
+        // device coordinates where the viewport spans 2; a point (width 0) is the pixel square around its
+        // end. What lies wholly behind the near plane is put outside the view.
+        lineShader: function (kind, fog) {
+            var textured = kind !== 0, fogged = fog !== 0, texels = textured || fogged ? 4 : 3;
+            return [
+                '#version 300 es',
+                'uniform highp usampler2D lines;',
+                'uniform int firstLine;',
+                'uniform vec2 viewportSize;',
+                'out vec4 vertexColour;',
+                textured ? 'out vec2 vertexTexCoord;' : '',
+                fogged ? 'out float vertexFog;' : '',
+                textured ? 'flat out int vertexTexture;' : '',
+                glimGl.paletteSource(),
+                'const int corners[6] = int[6](' + glimGl.quadCorners.join(', ') + ');',
+                'const vec4 outside = vec4(2.0, 2.0, 2.0, 1.0);',
+                // Where the line from behind to front meets the near plane, as a share of the way.
+                'float cutAt(vec4 behind, vec4 front) {',
+                '    float db = behind.z + behind.w, df = front.z + front.w;',
+                '    return db / (db - df);',
+                '}',
+                'void main() {',
+                '    int line = firstLine + gl_VertexID / 6;',
+                '    ivec2 at = ivec2((line % ' + glimGl.linesPerRow + ') * ' + texels + ', line / ' +
+                    glimGl.linesPerRow + ');',
+                '    uvec4 t0 = texelFetch(lines, at, 0), t1 = texelFetch(lines, at + ivec2(1, 0), 0);',
+                '    uvec4 t2 = texelFetch(lines, at + ivec2(2, 0), 0);',
+                texels === 4 ? '    uvec4 t3 = texelFetch(lines, at + ivec2(3, 0), 0);' : '',
+                '    vec3 endA = uintBitsToFloat(t0.xyz), endB = uintBitsToFloat(uvec3(t0.w, t1.xy));',
+                '    vec4 colourA = vec4(unpackHalf2x16(t1.z), unpackHalf2x16(t1.w));',
+                '    vec4 colourB = vec4(unpackHalf2x16(t2.x), unpackHalf2x16(t2.y));',
+                '    uint packed = ' + (texels === 4 ? 't3.z' : 't2.z') + ';',
+                '    float lineWidth = float(packed >> 16);',
+                textured ? '    vec2 texCoordA = uintBitsToFloat(t2.zw), texCoordB = uintBitsToFloat(t3.xy);' : '',
+                textured ? '    int textureSlot = int(t3.w & 0xffffu);' : '',
+                '    fetchMatrix(float(packed & 0xffffu));',
+                '    vec4 a = clipOf(endA), b = clipOf(endB);',
+                '    int corner = corners[gl_VertexID % 6];',
+                '    bool atB = corner == 1 || corner == 2;',
+                '    vec4 position;',
+                '    float tA = 0.0, tB = 0.0;', // how far each end moved towards the other
+                '    if (lineWidth == 0.0) {',
+                '        float halfX = a.w / viewportSize.x, halfY = a.w / viewportSize.y;',
+                '        position = a;',
+                '        position.x += atB ? halfX : -halfX;',
+                '        position.y += corner >= 2 ? halfY : -halfY;',
+                '        if (a.z + a.w < 0.0) position = outside;',
+                '    } else {',
+                '        bool aBehind = a.z + a.w < 0.0, bBehind = b.z + b.w < 0.0;',
+                '        vec4 givenA = a, givenB = b;',
+                '        if (aBehind) tA = cutAt(givenA, givenB), a = givenA + tA * (givenB - givenA);',
+                '        if (bBehind) tB = cutAt(givenB, givenA), b = givenB + tB * (givenA - givenB);',
+                '        float dx = (b.x / b.w - a.x / a.w) * viewportSize.x;',
+                '        float dy = (b.y / b.w - a.y / a.w) * viewportSize.y;',
+                '        bool xMajor = abs(dx) >= abs(dy);',
+                '        float halfWidth = lineWidth / (xMajor ? viewportSize.y : viewportSize.x);',
+                '        position = atB ? b : a;',
+                '        float offset = (corner < 2 ? -halfWidth : halfWidth) * position.w;',
+                '        if (xMajor) position.y += offset; else position.x += offset;',
+                '        if (aBehind && bBehind) position = outside;',
+                '    }',
+                // A cut end takes the values met where it was cut, as GL's clipping gives them.
+                '    vertexColour = atB ? colourB + tB * (colourA - colourB) : colourA + tA * (colourB - colourA);',
+                textured ? '    vertexTexCoord = atB ? texCoordB + tB * (texCoordA - texCoordB) : texCoordA + tA * (texCoordB - texCoordA);' : '',
+                fogged ? '    float fogA = fogOf(endA), fogB = fogOf(endB);' : '',
+                fogged ? '    vertexFog = atB ? fogB + tB * (fogA - fogB) : fogA + tA * (fogB - fogA);' : '',
+                textured ? '    vertexTexture = textureSlot;' : '',
+                '    gl_Position = position;',
                 '}'].join('\n');
         },
 
@@ -90,66 +200,141 @@ mergeInto(LibraryManager.library, {
 
         fogModeCount: 4,
 
-        // A program of the two shaders' sources; what names it in the error when it does not link.
+        // A shader of type from source; what names it in the error when it does not compile.
+        compile: function (gl, type, source, what) {
+            var shader = gl.createShader(type);
+            gl.shaderSource(shader, source);
+            gl.compileShader(shader);
+            if (!gl.getShaderParameter(shader, gl.COMPILE_STATUS)) {
+                throw new Error('the ' + what + '\'s shader does not compile: ' + gl.getShaderInfoLog(shader));
+            }
+            return shader;
+        },
+
+        // A program of the two shaders' sources: the one way the renderer, the frame path and the page's
+        // passes make theirs.
         linkProgram: function (gl, vertexSource, fragmentSource, what) {
             var program = gl.createProgram();
-            var vertex = glimGl.compile(gl, gl.VERTEX_SHADER, vertexSource);
-            var fragment = glimGl.compile(gl, gl.FRAGMENT_SHADER, fragmentSource);
+            var vertex = glimGl.compile(gl, gl.VERTEX_SHADER, vertexSource, what);
+            var fragment = glimGl.compile(gl, gl.FRAGMENT_SHADER, fragmentSource, what);
             gl.attachShader(program, vertex);
             gl.attachShader(program, fragment);
             gl.linkProgram(program);
             gl.deleteShader(vertex);
             gl.deleteShader(fragment);
             if (!gl.getProgramParameter(program, gl.LINK_STATUS)) {
-                throw new Error('the renderer\'s ' + what + ' does not link: ' + gl.getProgramInfoLog(program));
+                throw new Error('the ' + what + ' does not link: ' + gl.getProgramInfoLog(program));
             }
             return program;
         },
 
-        // The program of a kind and fog mode, its uniforms and the fog terms and texture unit it was last
-        // given.
-        link: function (gl, kind, fog) {
-            var program = glimGl.linkProgram(gl, glimGl.vertexShader(kind, fog), glimGl.fragmentShader(kind, fog),
-                                             'program');
+        // The program of a primitive (0 faces, 1 lines), kind and fog mode, its uniforms and the fog terms,
+        // texture unit and viewport it was last given.
+        link: function (gl, primitive, kind, fog) {
+            var vertexSource = primitive === 0 ? glimGl.faceShader(kind, fog) : glimGl.lineShader(kind, fog);
+            var program = glimGl.linkProgram(gl, vertexSource, glimGl.fragmentShader(kind, fog),
+                                             'renderer\'s program');
             var uniforms = {};
-            ['images', 'image', 'fogTerms', 'fogColour'].forEach(function (name) {
-                uniforms[name] = gl.getUniformLocation(program, name);
-            });
+            ['images', 'image', 'fogTerms', 'fogColour', 'palette', 'viewportSize', 'lines', 'firstLine']
+                .forEach(function (name) { uniforms[name] = gl.getUniformLocation(program, name); });
             gl.useProgram(program);
+            gl.uniform1i(uniforms.palette, glimGl.paletteUnit);
+            gl.uniform1i(uniforms.lines, glimGl.linesUnit);
             if (kind === 2) {
                 gl.uniform1iv(uniforms.images, Array.from({ length: glimGl.textureUnits }, function (_, i) {
                     return i;
                 }));
             }
             // fog: the density, start, end and colour last given (none yet: NaN equals nothing).
-            return { program: program, uniforms: uniforms, fog: new Float32Array(6).fill(NaN), unit: -1 };
+            return { program: program, uniforms: uniforms, fog: new Float32Array(6).fill(NaN), unit: -1,
+                     viewport: [0, 0], firstLine: 0 };
         },
 
         fogModes: { 0: 0, 0x2601: 1, 0x0800: 2, 0x0801: 3 }, // GL_LINEAR, GL_EXP, GL_EXP2
 
-        // A vertex array reading the attributes from buffer at stride bytes a vertex, with the shared
-        // index buffer.
-        vertexArrayOf: function (gl, buffer, attributes, stride) {
-            var vertexArray = gl.createVertexArray();
-            gl.bindVertexArray(vertexArray);
-            gl.bindBuffer(gl.ARRAY_BUFFER, buffer);
-            attributes.forEach(function (a) {
-                gl.enableVertexAttribArray(a.location);
-                gl.vertexAttribPointer(a.location, a.size, a.type, false, stride, a.offset);
+        // A slot's buffer and vertex array for each stream of faces (with the shared indices), and its
+        // texture for each stream of lines.
+        makeSlot: function (gl) {
+            var slot = { buffers: [], vertexArrays: [], textures: [], rows: [] };
+            glimGl.streams.forEach(function (layout, stream) {
+                if (stream >= glimGl.lineStreams) {
+                    slot.textures.push(null);
+                    slot.rows.push(0);
+                    slot.buffers.push(null);
+                    slot.vertexArrays.push(glimGl.noAttributes);
+                    return;
+                }
+                var buffer = gl.createBuffer(), vertexArray = gl.createVertexArray();
+                gl.bindVertexArray(vertexArray);
+                gl.bindBuffer(gl.ARRAY_BUFFER, buffer);
+                layout.attributes.forEach(function (a) {
+                    gl.enableVertexAttribArray(a.location);
+                    gl.vertexAttribPointer(a.location, a.size, a.type, false, layout.size, a.offset);
+                });
+                gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, glimGl.indexBuffer);
+                gl.bindVertexArray(null);
+                slot.buffers.push(buffer);
+                slot.vertexArrays.push(vertexArray);
+                slot.textures.push(null);
+                slot.rows.push(0);
             });
-            gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, glimGl.indexBuffer);
-            gl.bindVertexArray(null);
-            return vertexArray;
+            return slot;
         },
 
-        compile: function (gl, type, source) {
-            var shader = gl.createShader(type);
-            gl.shaderSource(shader, source);
-            gl.compileShader(shader);
-            if (!gl.getShaderParameter(shader, gl.COMPILE_STATUS)) {
-                throw new Error('the renderer\'s shader does not compile: ' + gl.getShaderInfoLog(shader));
+        // The first texels of an integer or float texture of width texels a row uploaded from the wasm heap
+        // (four 32-bit words a texel, from the word at), the whole rows and what the last holds; the
+        // texture made anew with twice the rows when it has too few.
+        uploadRows: function (gl, texture, capacity, internal, format, type, heap, width, texels, at) {
+            var rows = Math.ceil(texels / width), whole = Math.floor(texels / width), rest = texels - whole * width;
+            if (rows > capacity) {
+                var larger = Math.max(16, capacity);
+                while (larger < rows) {
+                    larger *= 2;
+                }
+                gl.deleteTexture(texture);
+                texture = gl.createTexture();
+                gl.bindTexture(gl.TEXTURE_2D, texture);
+                gl.texStorage2D(gl.TEXTURE_2D, 1, internal, width, larger);
+                gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
+                gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
+                capacity = larger;
+            } else {
+                gl.bindTexture(gl.TEXTURE_2D, texture);
             }
-            return shader;
+            if (whole) {
+                gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, width, whole, format, type, heap, at);
+            }
+            if (rest) {
+                gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, whole, rest, 1, format, type, heap, at + whole * width * 4);
+            }
+            return { texture: texture, capacity: capacity };
+        },
+
+        // The palette's rows uploaded, on its own unit.
+        uploadPalette: function (gl, palette, entries) {
+            if (entries === 0) {
+                return;
+            }
+            var texels = glimGl.paletteFloats / 4;
+            gl.activeTexture(gl.TEXTURE0 + glimGl.paletteUnit);
+            var kept = glimGl.uploadRows(gl, glimGl.palette, glimGl.paletteRows, gl.RGBA32F, gl.RGBA, gl.FLOAT, HEAPF32,
+                                         glimGl.paletteEntriesPerRow * texels, entries * texels, palette >> 2);
+            glimGl.palette = kept.texture;
+            glimGl.paletteRows = kept.capacity;
+            gl.activeTexture(gl.TEXTURE0);
+        },
+
+        // A slot's stream of lines uploaded as rows of its texture.
+        uploadLines: function (gl, slot, stream, records, count) {
+            var texels = glimGl.streams[stream].size / 16;
+            gl.activeTexture(gl.TEXTURE0 + glimGl.linesUnit);
+            var kept = glimGl.uploadRows(gl, slot.textures[stream], slot.rows[stream], gl.RGBA32UI, gl.RGBA_INTEGER,
+                                         gl.UNSIGNED_INT, HEAPU32, glimGl.linesPerRow * texels, count * texels,
+                                         records >> 2);
+            slot.textures[stream] = kept.texture;
+            slot.rows[stream] = kept.capacity;
+            glimGl.boundLines = kept.texture;
+            gl.activeTexture(gl.TEXTURE0);
         },
 
         // Every piece of state the renderer relies on, set afresh: an earlier program on the same
@@ -185,6 +370,10 @@ mergeInto(LibraryManager.library, {
                 gl.activeTexture(gl.TEXTURE0 + Number(unit));
                 gl.bindTexture(gl.TEXTURE_2D, glimGl.textures[unit]);
             });
+            gl.activeTexture(gl.TEXTURE0 + glimGl.paletteUnit);
+            gl.bindTexture(gl.TEXTURE_2D, glimGl.palette);
+            gl.activeTexture(gl.TEXTURE0 + glimGl.linesUnit);
+            gl.bindTexture(gl.TEXTURE_2D, glimGl.boundLines);
             gl.activeTexture(gl.TEXTURE0);
         },
 
@@ -208,7 +397,7 @@ mergeInto(LibraryManager.library, {
         },
 
         // The blend pair compared as numbers: no string is made per run.
-        applyRun: function (gl, words, floats, r) {
+        applyRun: function (gl, words, floats, r, viewportWidth, viewportHeight) {
             var applied = glimGl.applied, at = glimGl.runAt;
             var source = words[r + at.blend], destination = words[r + at.blend + 1];
             if (source !== applied.blendSource || destination !== applied.blendDestination) {
@@ -236,10 +425,15 @@ mergeInto(LibraryManager.library, {
             var texture = words[r + at.texture];
             var kind = texture === 0 ? 0 : texture > 0 ? 1 : 2;
             var fogMode = glimGl.fogModes[words[r + at.fogMode]] || 0;
-            var which = kind * glimGl.fogModeCount + fogMode, program = glimGl.programs[which];
+            var primitive = words[r + at.stream] >= glimGl.lineStreams ? 1 : 0;
+            var which = (primitive * 3 + kind) * glimGl.fogModeCount + fogMode, program = glimGl.programs[which];
             if (which !== applied.program) {
                 gl.useProgram(program.program);
                 applied.program = which;
+            }
+            if (primitive === 1 && (program.viewport[0] !== viewportWidth || program.viewport[1] !== viewportHeight)) {
+                gl.uniform2f(program.uniforms.viewportSize, viewportWidth, viewportHeight);
+                program.viewport = [viewportWidth, viewportHeight];
             }
             if (kind === 1 && program.unit !== texture - 1) {
                 gl.uniform1i(program.uniforms.image, texture - 1);
@@ -256,6 +450,7 @@ mergeInto(LibraryManager.library, {
                 gl.uniform3f(program.uniforms.fogColour, floats[terms + 3], floats[terms + 4], floats[terms + 5]);
                 given.set(floats.subarray(terms, terms + 6));
             }
+            return program;
         },
     },
 
@@ -267,40 +462,52 @@ mergeInto(LibraryManager.library, {
             throw new Error('the page gives the program no WebGL 2 context');
         }
         glimGl.context = gl;
-        glimGl.programs = [];
-        for (var kind = 0; kind < 3; kind++) {
-            for (var fog = 0; fog < glimGl.fogModeCount; fog++) {
-                glimGl.programs.push(glimGl.link(gl, kind, fog));
+        var words = HEAP32, w = layout >> 2, streamCount = 4;
+        glimGl.streams = [];
+        for (var s = 0; s < streamCount; s++) {
+            var size = words[w], count = words[w + 1], attributes = [];
+            w += 2;
+            for (var a = 0; a < count; a++, w += 4) {
+                attributes.push({ location: words[w], size: words[w + 1], type: words[w + 2], offset: words[w + 3] });
             }
-        }
-        var words = HEAP32, w = layout >> 2, attributes = 5;
-        var stride = glimGl.vertexBytes = words[w++];
-        var full = [];
-        for (var a = 0; a < attributes; a++, w += 4) {
-            full.push({ location: words[w], size: words[w + 1], type: words[w + 2], offset: words[w + 3] });
+            glimGl.streams.push({ size: size, attributes: attributes });
         }
         glimGl.runWords = words[w];
         glimGl.runAt = { blend: words[w + 1], depthTest: words[w + 2], texture: words[w + 3],
-                         fogMode: words[w + 4], fogTerms: words[w + 5], first: words[w + 6],
-                         count: words[w + 7] };
-        glimGl.quadCorners = Array.from(words.subarray(w + 8, w + 14));
-        w += 14;
-        var plainStride = glimGl.plainVertexBytes = words[w];
-        // The plain vertex holds the first two attributes, the position and the colour; the shader reads
-        // the rest as the constants their disabled arrays give, which the plain runs' programs do not use.
-        var plain = [Object.assign({}, full[0], { offset: words[w + 1] }),
-                     Object.assign({}, full[1], { offset: words[w + 2] })];
+                         fogMode: words[w + 4], fogTerms: words[w + 5], stream: words[w + 6],
+                         first: words[w + 7], count: words[w + 8] };
+        glimGl.quadCorners = Array.from(words.subarray(w + 9, w + 15));
+        w += 15;
+        glimGl.flushAt = { slot: words[w + 1], unchanged: words[w + 2], records: words[w + 3],
+                           counts: words[w + 4], palette: words[w + 5], paletteEntries: words[w + 6],
+                           runs: words[w + 7], runCount: words[w + 8], viewport: words[w + 9] };
+        glimGl.paletteFloats = words[w + 10];
+        glimGl.paletteEntriesPerRow = words[w + 11];
+        glimGl.linesPerRow = words[w + 12];
+        glimGl.programs = [];
+        for (var primitive = 0; primitive < 2; primitive++) {
+            for (var kind = 0; kind < 3; kind++) {
+                for (var fog = 0; fog < glimGl.fogModeCount; fog++) {
+                    glimGl.programs.push(glimGl.link(gl, primitive, kind, fog));
+                }
+            }
+        }
         glimGl.indexBuffer = gl.createBuffer();
         glimGl.indexedQuads = 0;
-        glimGl.buffer = gl.createBuffer();
-        glimGl.vertexArray = glimGl.vertexArrayOf(gl, glimGl.buffer, full, stride);
-        glimGl.plainBuffer = gl.createBuffer();
-        glimGl.plainVertexArray = glimGl.vertexArrayOf(gl, glimGl.plainBuffer, plain, plainStride);
+        glimGl.noAttributes = gl.createVertexArray();
+        glimGl.boundLines = null;
+        glimGl.slots = [];
+        glimGl.palette = null;
+        glimGl.paletteRows = 0;
         glimGl.textures = {};
         glimGl.reset(gl);
         Module['glimSetPostPass'] = function (postPass) {
             glimFrame.postPass = postPass || null;
             glimFrame.configure(gl, glimFrame.width, glimFrame.height);
+        };
+        Module['glimFreeTextureUnit'] = glimGl.freeUnit;
+        Module['glimLinkPass'] = function (fragmentSource, what) {
+            return glimGl.linkProgram(gl, glimFrame.passVertexShader, fragmentSource, what);
         };
     },
 
@@ -313,58 +520,87 @@ mergeInto(LibraryManager.library, {
         gl.useProgram(null);
         gl.bindVertexArray(null);
         gl.bindBuffer(gl.ARRAY_BUFFER, null);
-        for (var unit = 0; unit < glimGl.textureUnits; unit++) {
+        for (var unit = 0; unit <= glimGl.linesUnit; unit++) {
             gl.activeTexture(gl.TEXTURE0 + unit);
             gl.bindTexture(gl.TEXTURE_2D, null);
         }
         gl.activeTexture(gl.TEXTURE0);
         glimFrame.release(gl);
         Object.keys(glimGl.textures).forEach(function (id) { gl.deleteTexture(glimGl.textures[id]); });
-        gl.deleteVertexArray(glimGl.vertexArray);
-        gl.deleteVertexArray(glimGl.plainVertexArray);
-        gl.deleteBuffer(glimGl.buffer);
-        gl.deleteBuffer(glimGl.plainBuffer);
+        glimGl.slots.forEach(function (slot) {
+            slot.vertexArrays.slice(0, glimGl.lineStreams).forEach(function (vertexArray) {
+                gl.deleteVertexArray(vertexArray);
+            });
+            slot.buffers.forEach(function (buffer) { gl.deleteBuffer(buffer); });
+            slot.textures.forEach(function (texture) { gl.deleteTexture(texture); });
+        });
+        gl.deleteVertexArray(glimGl.noAttributes);
         gl.deleteBuffer(glimGl.indexBuffer);
+        gl.deleteTexture(glimGl.palette);
         glimGl.programs.forEach(function (program) { gl.deleteProgram(program.program); });
         glimGl.textures = {};
         glimGl.programs = [];
-        glimGl.context = glimGl.vertexArray = glimGl.buffer = glimGl.indexBuffer = null;
-        glimGl.plainVertexArray = glimGl.plainBuffer = null;
-        glimGl.indexedQuads = 0;
+        glimGl.slots = [];
+        glimGl.context = glimGl.indexBuffer = glimGl.palette = glimGl.noAttributes = glimGl.boundLines = null;
+        glimGl.indexedQuads = glimGl.paletteRows = 0;
         delete Module['glimSetPostPass'];
+        delete Module['glimFreeTextureUnit'];
+        delete Module['glimLinkPass'];
     },
 
+    // flush: web/layout.h's Flush. Fresh storage for every stream of faces uploaded: the draws of the last
+    // frame may still read the old, and overwriting it in place makes ANGLE break its render pass to copy.
     glimWebglDraw__deps: ['$glimGl'],
-    glimWebglDraw: function (vertices, vertexCount, plainVertices, plainVertexCount, runs, runCount) {
-        var gl = glimGl.context;
+    glimWebglDraw: function (flush) {
+        var gl = glimGl.context, words = HEAP32, floats = HEAPF32, f = flush >> 2, at = glimGl.flushAt;
         glimFrame.bindTarget(gl);
-        // Fresh storage for every flush: the draws of the last frame may still read the old, and
-        // overwriting it in place makes ANGLE break its render pass to copy.
-        if (vertexCount) {
-            gl.bindBuffer(gl.ARRAY_BUFFER, glimGl.buffer);
-            gl.bufferData(gl.ARRAY_BUFFER, HEAPU8, gl.STREAM_DRAW, vertices, vertexCount * glimGl.vertexBytes);
-        }
-        if (plainVertexCount) {
-            gl.bindBuffer(gl.ARRAY_BUFFER, glimGl.plainBuffer);
-            gl.bufferData(gl.ARRAY_BUFFER, HEAPU8, gl.STREAM_DRAW, plainVertices,
-                          plainVertexCount * glimGl.plainVertexBytes);
-        }
-        gl.bindVertexArray(glimGl.vertexArray);
-        glimGl.indexQuads(gl, Math.max(vertexCount, plainVertexCount) / 4);
-        var words = HEAP32, floats = HEAPF32, at = glimGl.runAt, perQuad = glimGl.quadCorners.length;
-        var bound = glimGl.vertexArray;
-        for (var i = 0; i < runCount; i++) {
-            var r = (runs >> 2) + i * glimGl.runWords;
-            // A run is plain when it is drawn without texture and fog, as web/layout.h's plainRun says.
-            var vertexArray = words[r + at.texture] === 0 && words[r + at.fogMode] === 0
-                ? glimGl.plainVertexArray : glimGl.vertexArray;
-            if (vertexArray !== bound) {
-                gl.bindVertexArray(vertexArray);
-                bound = vertexArray;
+        var slotIndex = words[f + at.slot], unchanged = words[f + at.unchanged];
+        var slot = glimGl.slots[slotIndex] || (glimGl.slots[slotIndex] = glimGl.makeSlot(gl));
+        var mostCorners = 0;
+        for (var s = 0; s < glimGl.streams.length; s++) {
+            var count = words[f + at.counts + s], records = words[f + at.records + s];
+            if (count && !(unchanged & (1 << s))) {
+                if (s < glimGl.lineStreams) {
+                    gl.bindBuffer(gl.ARRAY_BUFFER, slot.buffers[s]);
+                    gl.bufferData(gl.ARRAY_BUFFER, HEAPU8, gl.STREAM_DRAW, records, count * glimGl.streams[s].size);
+                } else {
+                    glimGl.uploadLines(gl, slot, s, records, count);
+                }
             }
-            glimGl.applyRun(gl, words, floats, r);
-            gl.drawElements(gl.TRIANGLES, words[r + at.count] / 4 * perQuad, gl.UNSIGNED_INT,
-                            words[r + at.first] / 4 * perQuad * 4);
+            if (s < glimGl.lineStreams) {
+                mostCorners = Math.max(mostCorners, count);
+            }
+        }
+        glimGl.uploadPalette(gl, words[f + at.palette], words[f + at.paletteEntries]);
+        gl.bindVertexArray(slot.vertexArrays[0]);
+        glimGl.indexQuads(gl, mostCorners / 4);
+        var bound = slot.vertexArrays[0];
+        var runAt = glimGl.runAt, perQuad = glimGl.quadCorners.length, runs = words[f + at.runs] >> 2;
+        var viewportWidth = words[f + at.viewport], viewportHeight = words[f + at.viewport + 1];
+        for (var i = 0, runCount = words[f + at.runCount]; i < runCount; i++) {
+            var r = runs + i * glimGl.runWords;
+            var stream = words[r + runAt.stream], first = words[r + runAt.first], n = words[r + runAt.count];
+            if (slot.vertexArrays[stream] !== bound) {
+                bound = slot.vertexArrays[stream];
+                gl.bindVertexArray(bound);
+            }
+            var program = glimGl.applyRun(gl, words, floats, r, viewportWidth, viewportHeight);
+            if (stream < glimGl.lineStreams) {
+                gl.drawElements(gl.TRIANGLES, n / 4 * perQuad, gl.UNSIGNED_INT, first / 4 * perQuad * 4);
+            } else {
+                // Each line is six vertices of no attributes, which fetch it from the texture.
+                if (glimGl.boundLines !== slot.textures[stream]) {
+                    gl.activeTexture(gl.TEXTURE0 + glimGl.linesUnit);
+                    gl.bindTexture(gl.TEXTURE_2D, slot.textures[stream]);
+                    gl.activeTexture(gl.TEXTURE0);
+                    glimGl.boundLines = slot.textures[stream];
+                }
+                if (program.firstLine !== first) {
+                    gl.uniform1i(program.uniforms.firstLine, first);
+                    program.firstLine = first;
+                }
+                gl.drawArrays(gl.TRIANGLES, 0, n * perQuad);
+            }
         }
     },
 

@@ -1,23 +1,21 @@
 // The page's "Reduce flashing" mode: a post-pass of the renderer that limits the frame's flashes as
 // glim-capture --reduce-flashing does. Each frame it measures the mean relative luminance of 16 x 16
 // blocks on the GPU, hands them to the limiter's control in the program (the capture tool's own C++),
-// and mixes the frame into the picture last shown by each block's share, in linear light, before it is
-// drawn onto the canvas. Where every share is 1 the canvas shows the frame itself. The mode follows
-// session.reduceFlashing.
+// and draws onto the canvas what it says: the last picture shown again where it holds the frame, else the
+// frame dimmed by each block's gain, in linear light (where every gain is 1, the frame itself). Only one
+// picture is ever shown at a time. The mode follows session.reduceFlashing.
 
 function createFlashLimiter(module) {
     const blocks = 16;
-    const frameUnit = 17, shownUnit = 18, sharesUnit = 19, tableUnit = 20, rowsUnit = 21; // past the renderer's
+    // The units past the renderer's, as it hands them over.
+    const firstUnit = module.glimFreeTextureUnit;
+    const frameUnit = firstUnit, gainsUnit = firstUnit + 1, tableUnit = firstUnit + 2, rowsUnit = firstUnit + 3;
     const gl = module.glimContext;
-    // Sums and the linear picture in floats where the context can draw into them, so that slow mixes do
-    // not stall on the 8-bit levels; else the block sums in one pass and the picture in bytes.
+    // The block sums in two passes through floats where the context can draw into them, else in one.
     const floatState = !!gl.getExtension('EXT_color_buffer_float');
-    let programs = null, measured = null, packed = null, rows = null, states = [], lastFrame = null;
-    let sharesTexture = null, tableTexture = null, size = [0, 0], on = false, lastIsFrame = true;
+    let programs = null, measured = null, packed = null, rows = null, shown = null;
+    let gainsTexture = null, tableTexture = null, size = [0, 0], on = false;
 
-    const vertexShader = '#version 300 es\nvoid main() {\n' +
-        '    vec2 corner = vec2(float((gl_VertexID & 1) << 2), float((gl_VertexID & 2) << 1));\n' +
-        '    gl_Position = vec4(corner - 1.0, 0.0, 1.0);\n}';
     // Decoding by the table the capture's C++ uses; the pixel rows of the frame counted from the top.
     const common = [
         '#version 300 es',
@@ -69,66 +67,34 @@ function createFlashLimiter(module) {
         '    for (int y = y0; y < y1; y++) for (int x = x0; x < x1; x++) sum += luminanceAt(x, y);',
         '    fragment = packMean(sum / pixels);',
         '}'].join('\n');
-    // The share at a pixel, bilinear between block centres, as the capture computes it.
-    const shareAt = [
-        'uniform sampler2D shares;',
-        'float shareAt(ivec2 pixel) {',
+    // The gain at a pixel, bilinear between block centres, as the capture computes it.
+    const gainAt = [
+        'uniform sampler2D gains;',
+        'float gainAt(ivec2 pixel) {',
         '    vec2 at = (vec2(float(pixel.x), float(size.y - 1 - pixel.y)) + 0.5) * 16.0 / vec2(size) - 0.5;',
         '    at = clamp(at, 0.0, 15.0);',
         '    ivec2 a = ivec2(at), b = min(a + 1, ivec2(15));',
         '    vec2 f = at - vec2(a);',
-        '    float ta = texelFetch(shares, a, 0).r, tb = texelFetch(shares, ivec2(b.x, a.y), 0).r;',
-        '    float ba = texelFetch(shares, ivec2(a.x, b.y), 0).r, bb = texelFetch(shares, b, 0).r;',
+        '    float ta = texelFetch(gains, a, 0).r, tb = texelFetch(gains, ivec2(b.x, a.y), 0).r;',
+        '    float ba = texelFetch(gains, ivec2(a.x, b.y), 0).r, bb = texelFetch(gains, b, 0).r;',
         '    float upper = ta + (tb - ta) * f.x, lower = ba + (bb - ba) * f.x;',
         '    return upper + (lower - upper) * f.y;',
         '}',
         ''].join('\n');
-    // The picture shown: the frame where the share is 1, else the last one moved towards it, in linear
-    // light (kept linear in floats, or encoded in bytes). The last is a frame's bytes after whole frames.
-    const mixShader = common + shareAt + [
-        'uniform sampler2D shown;',
-        'uniform bool shownBytes;',
+    // The frame dimmed: its own bytes where the gain is 1, else its linear light scaled and encoded.
+    const dimShader = common + gainAt + [
         'void main() {',
         '    ivec2 p = ivec2(gl_FragCoord.xy);',
-        '    float share = shareAt(p);',
-        '    vec3 now = decode3(texelFetch(frame, p, 0).rgb);',
-        '    vec3 last = texelFetch(shown, p, 0).rgb;',
-        '    if (shownBytes) last = decode3(last);',
-        '    vec3 mixed = share >= 1.0 ? now : last + share * (now - last);',
-        floatState ? '    fragment = vec4(mixed, 1.0);' : '    fragment = vec4(encode3(mixed), 1.0);',
-        '}'].join('\n');
-    // Onto the canvas: the frame's own bytes where the share is 1, else the mixed picture.
-    const showShader = common + shareAt + [
-        'uniform sampler2D shown;',
-        'void main() {',
-        '    ivec2 p = ivec2(gl_FragCoord.xy);',
-        '    vec3 c = texelFetch(shown, p, 0).rgb;',
-        floatState ? '    c = encode3(c);' : '',
-        '    fragment = shareAt(p) >= 1.0 ? vec4(texelFetch(frame, p, 0).rgb, 1.0) : vec4(c, 1.0);',
+        '    float gain = gainAt(p);',
+        '    vec3 c = texelFetch(frame, p, 0).rgb;',
+        '    fragment = vec4(gain >= 1.0 ? c : encode3(decode3(c) * gain), 1.0);',
         '}'].join('\n');
     const copyShader = common + 'void main() { fragment = vec4(texelFetch(frame, ivec2(gl_FragCoord.xy), 0).rgb, 1.0); }';
 
-    function compile(type, source) {
-        const shader = gl.createShader(type);
-        gl.shaderSource(shader, source);
-        gl.compileShader(shader);
-        if (!gl.getShaderParameter(shader, gl.COMPILE_STATUS)) {
-            throw new Error('the flash limiter\'s shader does not compile: ' + gl.getShaderInfoLog(shader));
-        }
-        return shader;
-    }
-
+    // Each pass is the renderer's triangle over the whole frame with a fragment shader of its own, compiled
+    // and linked by the renderer.
     function link(fragmentSource, samplers) {
-        const program = gl.createProgram();
-        const vertex = compile(gl.VERTEX_SHADER, vertexShader), fragment = compile(gl.FRAGMENT_SHADER, fragmentSource);
-        gl.attachShader(program, vertex);
-        gl.attachShader(program, fragment);
-        gl.linkProgram(program);
-        gl.deleteShader(vertex);
-        gl.deleteShader(fragment);
-        if (!gl.getProgramParameter(program, gl.LINK_STATUS)) {
-            throw new Error('the flash limiter\'s pass does not link: ' + gl.getProgramInfoLog(program));
-        }
+        const program = module.glimLinkPass(fragmentSource, 'flash limiter\'s pass');
         gl.useProgram(program);
         Object.keys(samplers).forEach(function (name) {
             gl.uniform1i(gl.getUniformLocation(program, name), samplers[name]);
@@ -158,26 +124,21 @@ function createFlashLimiter(module) {
         }
     }
 
-    // Targets for frames of width x height, and a fresh history for the limiter.
+    // Targets for frames of width x height (the picture last shown, in bytes), and a fresh history for
+    // the limiter.
     function resize(width, height) {
-        states.concat([lastFrame, rows]).forEach(deleteTarget);
-        states = [0, 1].map(function () {
-            return floatState ? makeTarget(width, height, gl.RGBA32F, gl.RGBA, gl.FLOAT)
-                : makeTarget(width, height, gl.RGBA8, gl.RGBA, gl.UNSIGNED_BYTE);
-        });
-        lastFrame = makeTarget(width, height, gl.RGBA8, gl.RGBA, gl.UNSIGNED_BYTE);
+        [shown, rows].forEach(deleteTarget);
+        shown = makeTarget(width, height, gl.RGBA8, gl.RGBA, gl.UNSIGNED_BYTE);
         rows = floatState ? makeTarget(blocks, height, gl.R32F, gl.RED, gl.FLOAT) : null;
-        lastIsFrame = true;
         size = [width, height];
         module._glimFlashStart(width, height);
     }
 
     function setUp() {
-        const units = { frame: frameUnit, shown: shownUnit, shares: sharesUnit, decodeTable: tableUnit,
-                        rows: rowsUnit };
+        const units = { frame: frameUnit, gains: gainsUnit, decodeTable: tableUnit, rows: rowsUnit };
         programs = {
             row: link(rowShader, units), column: link(columnShader, units), block: link(blockShader, units),
-            mix: link(mixShader, units), show: link(showShader, units), copy: link(copyShader, units),
+            dim: link(dimShader, units), copy: link(copyShader, units),
         };
         measured = makeTarget(blocks, blocks, gl.RGBA8, gl.RGBA, gl.UNSIGNED_BYTE);
         packed = new Uint8Array(blocks * blocks * 4); // the blocks' sums read back each frame
@@ -187,7 +148,7 @@ function createFlashLimiter(module) {
             table[i] = c <= 0.04045 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4);
         }
         tableTexture = dataTexture(256, 1, table);
-        sharesTexture = dataTexture(blocks, blocks, null);
+        gainsTexture = dataTexture(blocks, blocks, null);
     }
 
     function dataTexture(width, height, values) {
@@ -212,7 +173,8 @@ function createFlashLimiter(module) {
         gl.drawArrays(gl.TRIANGLES, 0, 3);
     }
 
-    // The blocks' mean luminance into the program's memory, and its shares back.
+    // The blocks' mean luminance into the program's memory, and what the limiter says back: null when the
+    // frame is held, else the blocks' gains.
     function limit(height) {
         if (floatState) {
             draw(programs.row, rows, blocks, height);
@@ -226,7 +188,9 @@ function createFlashLimiter(module) {
         for (let b = 0; b < blocks * blocks; b++) {
             values[at + b] = (packed[4 * b] * 65536 + packed[4 * b + 1] * 256 + packed[4 * b + 2]) / 16777215;
         }
-        module._glimFlashLimit();
+        if (module._glimFlashLimit()) {
+            return null;
+        }
         return module.HEAPF32.subarray(at + blocks * blocks, at + 2 * blocks * blocks);
     }
 
@@ -240,26 +204,23 @@ function createFlashLimiter(module) {
         }
         bind(tableUnit, tableTexture);
         bind(frameUnit, frame);
-        const shares = limit(height);
-        if (shares.every(function (share) { return share >= 1; })) {
-            // The frame as drawn, kept in bytes for the next mix.
+        const gains = limit(height);
+        if (gains && gains.every(function (gain) { return gain >= 1; })) {
+            // The frame as drawn, kept in case the next is held.
             draw(programs.copy, null, width, height);
-            draw(programs.copy, lastFrame, width, height);
-            lastIsFrame = true;
+            draw(programs.copy, shown, width, height);
         } else {
-            bind(sharesUnit, sharesTexture);
-            gl.pixelStorei(gl.UNPACK_ALIGNMENT, 4);
-            gl.texImage2D(gl.TEXTURE_2D, 0, gl.R32F, blocks, blocks, 0, gl.RED, gl.FLOAT, shares);
-            bind(shownUnit, lastIsFrame ? lastFrame.texture : states[0].texture);
-            gl.useProgram(programs.mix.program);
-            gl.uniform1i(programs.mix.shownBytes, lastIsFrame || !floatState ? 1 : 0);
-            draw(programs.mix, states[1], width, height);
-            bind(shownUnit, states[1].texture);
-            draw(programs.show, null, width, height);
-            states.reverse();
-            lastIsFrame = false;
+            if (gains) {
+                bind(gainsUnit, gainsTexture);
+                gl.pixelStorei(gl.UNPACK_ALIGNMENT, 4);
+                gl.texImage2D(gl.TEXTURE_2D, 0, gl.R32F, blocks, blocks, 0, gl.RED, gl.FLOAT, gains);
+                draw(programs.dim, shown, width, height);
+            }
+            // The picture shown, held or dimmed, onto the canvas.
+            bind(frameUnit, shown.texture);
+            draw(programs.copy, null, width, height);
         }
-        [frameUnit, shownUnit, sharesUnit, tableUnit, rowsUnit].forEach(function (unit) { bind(unit, null); });
+        [frameUnit, gainsUnit, tableUnit, rowsUnit].forEach(function (unit) { bind(unit, null); });
         gl.activeTexture(gl.TEXTURE0);
     }
 
@@ -275,13 +236,12 @@ function createFlashLimiter(module) {
         },
         // The limiter's objects deleted from the context, which stays.
         release: function () {
-            states.concat([lastFrame, rows, measured]).forEach(deleteTarget);
-            [sharesTexture, tableTexture].forEach(function (texture) { gl.deleteTexture(texture); });
+            [shown, rows, measured].forEach(deleteTarget);
+            [gainsTexture, tableTexture].forEach(function (texture) { gl.deleteTexture(texture); });
             if (programs) {
                 Object.keys(programs).forEach(function (name) { gl.deleteProgram(programs[name].program); });
             }
-            programs = measured = rows = lastFrame = sharesTexture = tableTexture = null;
-            states = [];
+            programs = measured = rows = shown = gainsTexture = tableTexture = null;
         },
         module: module,
     };

@@ -1,9 +1,9 @@
 // The frame path of the page's renderer. At 640x480 the demo draws straight onto the canvas, as the
-// desktop draws its window. At any other size it draws into a framebuffer twice as wide and twice as high,
-// its lines as wide as the frame's height / 480 of its pixels, and each 2x2 block of it is averaged into a
-// pixel of the frame: supersampling, the same at every size and the same as the capture tool's. When a
-// post-pass is set (Module.glimSetPostPass(fn)), the finished frame is left in a texture at the output size
-// and fn(gl, texture, width, height) draws it onto the canvas.
+// desktop draws its window. At any other size (a dense screen's aside) it draws into a framebuffer twice
+// as wide and twice as high, its lines as wide as the frame's height / 480 of its pixels, and each 2x2
+// block of it is averaged into a pixel of the frame: supersampling, the same at every size and the same
+// as the capture tool's. When a post-pass is set (Module.glimSetPostPass(fn)), the finished frame is left
+// in a texture at the output size and fn(gl, texture, width, height) draws it onto the canvas.
 mergeInto(LibraryManager.library, {
     $glimFrame: {
         width: 640, height: 480, scale: 1, postPass: null,
@@ -14,11 +14,12 @@ mergeInto(LibraryManager.library, {
         bound: false, // the drawing target is bound, as it is from the frame's first clear or draw on
         viewport: [0, 0, 640, 480], // the demo's, given again after the frame's last passes
         resolveProgram: null,
-        resolveUnit: 16, // past the demo's textures, each of which keeps its own unit
 
-        resolveVertexShader: [
+        // The vertex shader of every pass over the whole frame (the resolve's, the page's own passes'):
+        // one triangle over the whole viewport.
+        passVertexShader: [
             '#version 300 es',
-            'void main() {', // one triangle over the whole viewport
+            'void main() {',
             '    vec2 corner = vec2(float((gl_VertexID & 1) << 2), float((gl_VertexID & 2) << 1));',
             '    gl_Position = vec4(corner - 1.0, 0.0, 1.0);',
             '}'].join('\n'),
@@ -52,7 +53,7 @@ mergeInto(LibraryManager.library, {
         makeTarget: function (gl, width, height, withDepth) {
             var target = { framebuffer: gl.createFramebuffer(), texture: gl.createTexture(), depth: null };
             // On the resolve's own unit: the demo's textures stay bound to theirs.
-            gl.activeTexture(gl.TEXTURE0 + glimFrame.resolveUnit);
+            gl.activeTexture(gl.TEXTURE0 + glimGl.resolveUnit);
             gl.bindTexture(gl.TEXTURE_2D, target.texture);
             gl.texStorage2D(gl.TEXTURE_2D, 1, gl.RGBA8, width, height);
             gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
@@ -88,6 +89,16 @@ mergeInto(LibraryManager.library, {
             }
         },
 
+        // Whether frames of width by height are supersampled: not at 640x480, nor on a dense screen (the
+        // page's glimPixelRatio, its device pixels per CSS pixel, of 2 or more), whose own pixels smooth
+        // the edges, nor where a screen of more than one pixel per CSS pixel would draw more than the
+        // page's glimPixelLimit. Without them (the test interface, &size=) every other size is.
+        supersamples: function (width, height) {
+            var ratio = Module['glimPixelRatio'] || 1, limit = Module['glimPixelLimit'] || Infinity;
+            return !(width === 640 && height === 480) && ratio < 2 &&
+                   (ratio <= 1 || 4 * width * height <= limit);
+        },
+
         // The targets for frames of width by height, and the scale the demo draws them at. A supersampled
         // buffer the context cannot hold (past its largest side, or refused) falls back to drawing at the
         // output size, the lines still widened but the edges not smoothed; a post-pass whose texture cannot
@@ -99,7 +110,7 @@ mergeInto(LibraryManager.library, {
             frame.drawn = frame.output = null;
             frame.width = width;
             frame.height = height;
-            frame.scale = width === 640 && height === 480 ? 1 : 2;
+            frame.scale = frame.supersamples(width, height) ? 2 : 1;
             if (frame.scale === 2 && 2 * Math.max(width, height) <= frame.largestSide(gl)) {
                 frame.drawn = frame.makeTarget(gl, 2 * width, 2 * height, true);
             }
@@ -123,10 +134,10 @@ mergeInto(LibraryManager.library, {
         },
 
         link: function (gl) {
-            var program = glimGl.linkProgram(gl, glimFrame.resolveVertexShader, glimFrame.resolveFragmentShader,
-                                             'resolve');
+            var program = glimGl.linkProgram(gl, glimFrame.passVertexShader, glimFrame.resolveFragmentShader,
+                                             'frame path\'s resolve');
             gl.useProgram(program);
-            gl.uniform1i(gl.getUniformLocation(program, 'drawn'), glimFrame.resolveUnit);
+            gl.uniform1i(gl.getUniformLocation(program, 'drawn'), glimGl.resolveUnit);
             return program;
         },
 
@@ -145,7 +156,7 @@ mergeInto(LibraryManager.library, {
             if (frame.scale === 2) {
                 gl.bindFramebuffer(gl.FRAMEBUFFER, frame.output ? frame.output.framebuffer : null);
                 gl.useProgram(frame.resolveProgram || (frame.resolveProgram = frame.link(gl)));
-                gl.activeTexture(gl.TEXTURE0 + frame.resolveUnit);
+                gl.activeTexture(gl.TEXTURE0 + glimGl.resolveUnit);
                 gl.bindTexture(gl.TEXTURE_2D, frame.drawn.texture);
                 gl.drawArrays(gl.TRIANGLES, 0, 3);
                 gl.bindTexture(gl.TEXTURE_2D, null);

@@ -43,7 +43,7 @@ static void drawDemoFrame(int ms)
     setDemoTime(ms);
     renderTimeline();
     makeOpaque();
-    flushBatches();
+    endFrameBatches();
     glimWebglPresent();
     reportFrame(ms);
 }

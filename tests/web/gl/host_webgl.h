@@ -8,14 +8,19 @@
 #include <vector>
 
 // One flush as the WebGL side would receive it.
-struct Flush {
-    std::vector<Vertex> vertices;
-    std::vector<PlainVertex> plainVertices;
+struct HostFlush {
+    int slot, unchanged;
+    std::vector<PlainCorner> plainCorners;
+    std::vector<Corner> corners;
+    std::vector<PlainLine> plainLines;
+    std::vector<Line> lines;
+    std::vector<float> palette; // paletteFloats a entry
     std::vector<Run> runs;
+    int viewportWidth, viewportHeight;
 };
 
 // Every flush since the last clearHostLog, and the clears and viewports in the order they came.
-extern std::vector<Flush> hostFlushes;
+extern std::vector<HostFlush> hostFlushes;
 extern int hostClears;
 void clearHostLog();
 
@@ -37,6 +42,7 @@ struct MesaGl {
     void (*pushMatrix)();
     void (*popMatrix)();
     void (*loadIdentity)();
+    void (*multMatrixf)(const float *);
     void (*finish)();
     void (*fogi)(unsigned, int);
 };
@@ -45,6 +51,11 @@ struct MesaGl {
 bool openMesa(int width, int height, MesaGl *gl);
 // The pbuffer's pixels, RGBA row by row from the bottom.
 std::vector<uint8_t> mesaPixels(const MesaGl &gl, int width, int height);
+// A position in object coordinates through a palette entry to clip space, and its fog coordinate, with
+// the vertex shaders' arithmetic.
+void clipOf(const float *entry, const float *position, float clip[4]);
+float fogOf(const float *entry, const float *position);
 // The two triangles of each quad of every run of every flush since clearHostLog drawn by Mesa in clip
-// space, in their vertices' colours.
+// space, in their vertices' colours: the faces' corners transformed and the lines widened as the vertex
+// shaders do it.
 void drawFlushesWithMesa(const MesaGl &gl);

@@ -1,8 +1,10 @@
-// The page renderer's C++ half on the host: the triangles it makes for each primitive against Mesa's own
-// drawing of that primitive, its runs, its fog coordinate and its errors against Mesa's.
+// The page renderer's C++ half on the host: the records it makes for each primitive, drawn with the vertex
+// shaders' arithmetic, against Mesa's own drawing of that primitive; its runs, its palette, the streams it
+// keeps from frame to frame, its fog coordinate and its errors against Mesa's.
 #include "batch.h"
 #include "context.h"
 #include "host_webgl.h"
+#include "matrices.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -26,7 +28,7 @@ class Renderer : public ::testing::Test
     void SetUp() override
     {
         resetRenderer();
-        flushBatches();
+        endFrameBatches();
         clearHostLog();
         glViewport(0, 0, side, side);
     }
@@ -34,14 +36,58 @@ class Renderer : public ::testing::Test
 
 // A primitive block and the pixels it may draw otherwise than Mesa: Mesa draws the pixel a strip's or a
 // loop's segments share at each join from one of them, and at most two of a join's pixels differ; the
-// demo itself draws separate lines only.
+// demo itself draws separate lines only. Where the near plane cuts a wide line, a pixel or two of the cut
+// end's last column fall on the other side in Mesa's arithmetic.
 struct Shape {
     const char *name;
     GLenum mode;
     float lineWidth;
     std::vector<std::array<float, 3>> points;
     int joinPixels = 0;
+    bool perspective = false; // drawn through a frustum and a turn, the eye among the points
 };
+
+// The frustum (near 1, far 10) and the modelview of the shapes seen in perspective, column-major.
+// clang-format off
+static const float frustum[16] = {
+    1.2f, 0, 0, 0,
+    0, 1.2f, 0, 0,
+    0, 0, -11.0f / 9, -1,
+    0, 0, -20.0f / 9, 0,
+};
+static const float turn[16] = {
+    0.96f, 0.08f, -0.27f, 0,
+    -0.05f, 0.99f, 0.12f, 0,
+    0.28f, -0.1f, 0.95f, 0,
+    0.05f, -0.03f, -0.4f, 1,
+};
+// clang-format on
+
+// Lines from points in view to points around and behind the eye: the near plane cuts most of them.
+static std::vector<std::array<float, 3>> throughTheEye()
+{
+    std::vector<std::array<float, 3>> points;
+    for (int i = 0; i < 10; i++) {
+        float angle = 0.21f + i * 0.6283f;
+        points.push_back({0.3f * cosf(angle), 0.3f * sinf(angle) - 0.05f, -3.0f});
+        points.push_back({1.1f * cosf(angle + 0.4f), 0.9f * sinf(angle + 0.4f), 0.5f + 0.07f * i});
+    }
+    return points;
+}
+
+// The projection and modelview for a shape, on Mesa or on the renderer alike; identity when flat.
+static void placeShape(const Shape &shape, void (*matrixMode)(unsigned), void (*loadIdentity)(),
+                       void (*multMatrix)(const float *))
+{
+    matrixMode(GL_PROJECTION);
+    loadIdentity();
+    if (shape.perspective)
+        multMatrix(frustum);
+    matrixMode(GL_MODELVIEW);
+    loadIdentity();
+    if (shape.perspective)
+        multMatrix(turn);
+}
 
 // Points in normalised device coordinates, off the pixel grid, lines of every slope.
 static std::vector<std::array<float, 3>> star()
@@ -83,6 +129,7 @@ static void colourOf(GLenum mode, int vertex, float rgb[3])
 static std::vector<uint8_t> drawnByMesa(const Shape &shape)
 {
     mesa.clear(GL_COLOR_BUFFER_BIT);
+    placeShape(shape, mesa.matrixMode, mesa.loadIdentity, mesa.multMatrixf);
     mesa.lineWidth(shape.lineWidth);
     mesa.begin(shape.mode);
     for (size_t i = 0; i < shape.points.size(); i++) {
@@ -92,11 +139,14 @@ static std::vector<uint8_t> drawnByMesa(const Shape &shape)
         mesa.vertex3f(shape.points[i][0], shape.points[i][1], shape.points[i][2]);
     }
     mesa.end();
+    placeShape(Shape{}, mesa.matrixMode, mesa.loadIdentity, mesa.multMatrixf);
     return mesaPixels(mesa, side, side);
 }
 
 static std::vector<uint8_t> drawnByRenderer(const Shape &shape)
 {
+    placeShape(
+        shape, [](unsigned mode) { glMatrixMode(mode); }, glLoadIdentity, glMultMatrixf);
     glLineWidth(shape.lineWidth);
     glBegin(shape.mode);
     for (size_t i = 0; i < shape.points.size(); i++) {
@@ -113,8 +163,9 @@ static std::vector<uint8_t> drawnByRenderer(const Shape &shape)
     return mesaPixels(mesa, side, side);
 }
 
-// Each primitive's triangles drawn by Mesa against Mesa's own drawing of the primitive: the same pixels in
-// the same colours (within the level that the colours' half floats round by), lines of any width.
+// Each primitive's records drawn by Mesa as the vertex shaders transform and widen them, against Mesa's own
+// drawing of the primitive: the same pixels in the same colours (within the level that the colours' half
+// floats round by), lines of any width, flat and through a perspective with the eye among the points.
 TEST_F(Renderer, EveryPrimitiveDrawsAsMesaDrawsIt)
 {
     const Shape shapes[] = {
@@ -129,6 +180,10 @@ TEST_F(Renderer, EveryPrimitiveDrawsAsMesaDrawsIt)
         {"lines 0.4", GL_LINES, 0.4f, star()},
         {"lines 4.6", GL_LINES, 4.6f, star()},
         {"lines 300", GL_LINES, 300, star()},
+        {"lines through the near plane", GL_LINES, 1, throughTheEye(), 2, true},
+        {"lines 3 through the near plane", GL_LINES, 3, throughTheEye(), 4, true},
+        {"points in perspective", GL_POINTS, 1, throughTheEye(), 0, true},
+        {"quads in perspective", GL_QUADS, 1, throughTheEye(), 0, true},
         {"line strip", GL_LINE_STRIP, 1, ring(9), 2 * 7},
         {"line loop", GL_LINE_LOOP, 2.25f, ring(9), 2 * 9},
         {"points", GL_POINTS, 1, ring(9)},
@@ -233,9 +288,9 @@ TEST_F(Renderer, AnswersErrorsAsMesaDoes)
     }
 }
 
-// The runs a frame's blocks make: one per change of drawing state, textured vertices of several textures
+// The runs a frame's blocks make: one per change of drawing state, textured corners of several textures
 // in one run, opaque primitives blended to no effect in the opaque run, and a flush at every clear; the
-// untextured, unfogged runs count their vertices in the plain stream, the others in the full one.
+// untextured, unfogged runs count their corners in the plain stream, the others in the full one.
 TEST_F(Renderer, BlocksShareARunUntilTheirDrawingDiffers)
 {
     const unsigned char texel[4] = {255, 255, 255, 255};
@@ -270,13 +325,13 @@ TEST_F(Renderer, BlocksShareARunUntilTheirDrawingDiffers)
 
     ASSERT_EQ(hostFlushes.size(), 2u);
     struct Expected {
-        int blendSource, blendDestination, texture, first, count;
+        int blendSource, blendDestination, texture, stream, first, count;
     };
     const Expected expected[] = {
-        {0, 0, 0, 0, 8},
-        {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0, 8, 4},
-        {GL_SRC_ALPHA, GL_ONE, 0, 12, 4},
-        {0, 0, mixedTextures, 0, 8},
+        {0, 0, 0, plainCornerStream, 0, 8},
+        {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0, plainCornerStream, 8, 4},
+        {GL_SRC_ALPHA, GL_ONE, 0, plainCornerStream, 12, 4},
+        {0, 0, mixedTextures, cornerStream, 0, 8},
     };
     const std::vector<::Run> &runs = hostFlushes[0].runs;
     ASSERT_EQ(runs.size(), std::size(expected));
@@ -284,20 +339,22 @@ TEST_F(Renderer, BlocksShareARunUntilTheirDrawingDiffers)
         EXPECT_EQ(runs[i].state.blendSource, expected[i].blendSource) << "run " << i;
         EXPECT_EQ(runs[i].state.blendDestination, expected[i].blendDestination) << "run " << i;
         EXPECT_EQ(runs[i].state.texture, expected[i].texture) << "run " << i;
+        EXPECT_EQ(runs[i].stream, expected[i].stream) << "run " << i;
         EXPECT_EQ(runs[i].first, expected[i].first) << "run " << i;
         EXPECT_EQ(runs[i].count, expected[i].count) << "run " << i;
     }
-    EXPECT_EQ(hostFlushes[0].plainVertices.size(), 16u);
-    ASSERT_EQ(hostFlushes[0].vertices.size(), 8u);
-    EXPECT_EQ(hostFlushes[0].vertices[0].texture, 1);
-    EXPECT_EQ(hostFlushes[0].vertices[4].texture, 2);
+    EXPECT_EQ(hostFlushes[0].plainCorners.size(), 16u);
+    ASSERT_EQ(hostFlushes[0].corners.size(), 8u);
+    EXPECT_EQ(hostFlushes[0].corners[0].texture, 1);
+    EXPECT_EQ(hostFlushes[0].corners[4].texture, 2);
     ASSERT_EQ(hostFlushes[1].runs.size(), 1u);
     EXPECT_EQ(hostClears, 1);
 }
 
-// Fogged vertices carry their eye-space distance, through the quad's split and a line's widening alike;
-// unfogged untextured ones go to the plain stream, which has no fog coordinate.
-TEST_F(Renderer, FoggedVerticesCarryTheirEyeDistance)
+// Fogged records carry their positions as given and the palette entry whose fog row gives each their
+// eye-space distance, the faces' corners and a line's ends alike; unfogged untextured ones go to the
+// plain streams.
+TEST_F(Renderer, FoggedRecordsGiveTheirEyeDistance)
 {
     glMatrixMode(GL_PROJECTION);
     gluPerspective(60, 1, 1, 100);
@@ -323,20 +380,24 @@ TEST_F(Renderer, FoggedVerticesCarryTheirEyeDistance)
         float z = -5 + sinf(30 * (float)M_PI / 180) * p[1] + cosf(30 * (float)M_PI / 180) * p[2];
         return fabsf(z);
     };
-    const std::vector<Vertex> &v = hostFlushes.at(0).vertices;
-    ASSERT_EQ(v.size(), 8u);
-    for (int i = 0; i < 4; i++)
-        EXPECT_NEAR(v[i].fog, distance(corners[i]), 1e-5) << "quad vertex " << i;
-    // The widened line's corners: either side of one end, then of the other.
-    float first = distance(corners[0]), second = distance(corners[2]);
-    if (fabsf(v[4].fog - first) > 1e-5f)
-        std::swap(first, second);
-    const float lineEnds[4] = {first, second, second, first};
-    for (int i = 0; i < 4; i++)
-        EXPECT_NEAR(v[4 + i].fog, lineEnds[i], 1e-5) << "line vertex " << i;
-    EXPECT_EQ(hostFlushes[0].plainVertices.size(), 4u);
-    ASSERT_EQ(hostFlushes[0].runs.size(), 2u);
-    EXPECT_EQ(hostFlushes[0].runs[1].state.fogMode, 0);
+    const HostFlush &flush = hostFlushes.at(0);
+    ASSERT_EQ(flush.corners.size(), 4u);
+    ASSERT_EQ(flush.palette.size(), (size_t)paletteFloats) << "one matrix, one entry";
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(memcmp(flush.corners[i].position, corners[i], sizeof corners[i]), 0) << "corner " << i;
+        EXPECT_NEAR(fogOf(&flush.palette[flush.corners[i].matrix * paletteFloats], flush.corners[i].position),
+                    distance(corners[i]), 1e-5)
+            << "corner " << i;
+    }
+    ASSERT_EQ(flush.lines.size(), 1u);
+    for (int end = 0; end < 2; end++)
+        EXPECT_NEAR(fogOf(&flush.palette[flush.lines[0].matrix * paletteFloats], flush.lines[0].ends[end]),
+                    distance(flush.lines[0].ends[end]), 1e-5)
+            << "line end " << end;
+    EXPECT_EQ(flush.plainLines.size(), 1u);
+    ASSERT_EQ(flush.runs.size(), 3u);
+    EXPECT_EQ(flush.runs[2].state.fogMode, 0);
+    EXPECT_EQ(flush.runs[2].stream, plainLineStream);
 }
 
 // A line drawn again in its block, either way round, leaves the batch as the first drawing left it when
@@ -351,7 +412,7 @@ TEST_F(Renderer, ALineDrawnAgainUnderTheDepthTestIsLeftOut)
     auto line = [](const float(&line)[2][3], bool backwards) {
         glVertex3fv(line[backwards]), glVertex3fv(line[!backwards]);
     };
-    auto quadsOf = [](const Flush &flush) { return flush.plainVertices.size() / verticesPerQuad; };
+    auto linesOf = [](const HostFlush &flush) { return flush.plainLines.size(); };
     for (bool depthTest : {true, false}) {
         clearHostLog();
         if (depthTest)
@@ -373,25 +434,23 @@ TEST_F(Renderer, ALineDrawnAgainUnderTheDepthTestIsLeftOut)
         glLineWidth(1);
         flushBatches();
         ASSERT_EQ(hostFlushes.size(), 1u);
-        const Flush &flush = hostFlushes[0];
-        ASSERT_EQ(quadsOf(flush), depthTest ? 3u + 3u + 1u : 3u + 7u + 2u) << "depth test " << depthTest;
-        // The second block's quads against the first block's, byte for byte: under the depth test the three
-        // it keeps are the first block's three; without it, its fourth and fifth lines, drawn backwards,
-        // are the first block's first and third.
-        const PlainVertex *first = flush.plainVertices.data();
-        const PlainVertex *second = first + 3 * verticesPerQuad;
+        const HostFlush &flush = hostFlushes[0];
+        ASSERT_EQ(linesOf(flush), depthTest ? 3u + 3u + 1u : 3u + 7u + 2u) << "depth test " << depthTest;
+        // The second block's records against the first block's, byte for byte: under the depth test the
+        // three it keeps are the first block's three; without it, its fourth and fifth lines, drawn
+        // backwards, are the first block's first and third.
+        const PlainLine *first = flush.plainLines.data();
+        const PlainLine *second = first + 3;
         const int pairs[2][3][2] = {{{0, 0}, {1, 1}, {2, 2}}, {{3, 0}, {4, 2}, {1, 1}}};
         for (const auto &pair : pairs[!depthTest])
-            EXPECT_EQ(memcmp(second + pair[0] * verticesPerQuad, first + pair[1] * verticesPerQuad,
-                             verticesPerQuad * sizeof(PlainVertex)),
-                      0)
+            EXPECT_EQ(memcmp(second + pair[0], first + pair[1], sizeof(PlainLine)), 0)
                 << "line " << pair[0] << ", depth test " << depthTest;
     }
     glDisable(GL_DEPTH_TEST);
 }
 
 // After a reset the record draws as GL's initial state draws, whatever was left switched on, pushed or
-// pending: the same pixels as Mesa's untouched matrices, colour and line width give, in a plain run.
+// pending: the same pixels as Mesa's untouched matrices, colour and line width give, in plain runs.
 TEST_F(Renderer, AResetDrawsAsGlsInitialState)
 {
     auto draw = [](const MesaGl &gl) {
@@ -431,8 +490,170 @@ TEST_F(Renderer, AResetDrawsAsGlsInitialState)
     draw(mesa);
     EXPECT_TRUE(got == mesaPixels(mesa, side, side));
     ASSERT_EQ(hostFlushes.size(), 1u);
-    ASSERT_EQ(hostFlushes[0].runs.size(), 1u);
+    ASSERT_EQ(hostFlushes[0].runs.size(), 2u) << "the faces and the line";
     const DrawState plain = {};
-    EXPECT_EQ(memcmp(&hostFlushes[0].runs[0].state, &plain, sizeof plain), 0);
+    for (const ::Run &run : hostFlushes[0].runs)
+        EXPECT_EQ(memcmp(&run.state, &plain, sizeof plain), 0);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+// Blocks drawn with one modelview share its palette entry, a pop returns to the entry of the matrix it
+// returns to, and a change of either matrix makes a new one; each entry takes a point where the
+// projection and the modelview, applied one after the other in double precision, take it.
+TEST_F(Renderer, EachMatrixDrawnWithIsOnePaletteEntry)
+{
+    auto triangle = []() {
+        glBegin(GL_TRIANGLES);
+        glVertex3f(0.1f, 0.2f, -3), glVertex3f(0.6f, 0.2f, -3), glVertex3f(0.1f, 0.7f, -4);
+        glEnd();
+    };
+    glMatrixMode(GL_PROJECTION);
+    glMultMatrixf(frustum);
+    glMatrixMode(GL_MODELVIEW);
+    glMultMatrixf(turn);
+    triangle();
+    triangle(); // the same entry
+    glPushMatrix();
+    glRotatef(25, 0.3f, 1, 0.2f);
+    triangle(); // a new one
+    glPopMatrix();
+    triangle(); // the first again
+    glMatrixMode(GL_PROJECTION);
+    glScalef(1, 1.5f, 1);
+    glMatrixMode(GL_MODELVIEW);
+    triangle(); // a new projection: a new one
+    flushBatches();
+
+    const HostFlush &flush = hostFlushes.at(0);
+    ASSERT_EQ(flush.palette.size(), 3u * paletteFloats);
+    const int entries[5] = {0, 0, 1, 0, 2};
+    for (int t = 0; t < 5; t++)
+        EXPECT_EQ(flush.plainCorners.at(4 * t).matrix, entries[t]) << "triangle " << t;
+
+    auto product = [](const float *a, const double *p, double *out) {
+        for (int row = 0; row < 4; row++)
+            out[row] = a[row] * p[0] + a[4 + row] * p[1] + a[8 + row] * p[2] + a[12 + row] * p[3];
+    };
+    const double point[4] = {0.1, 0.2, -3, 1};
+    double eye[4], expected[4];
+    product(turn, point, eye);
+    product(frustum, eye, expected);
+    float clip[4];
+    const float position[3] = {0.1f, 0.2f, -3};
+    clipOf(&flush.palette[0], position, clip);
+    for (int row = 0; row < 4; row++)
+        EXPECT_NEAR(clip[row], expected[row], 1e-5) << "row " << row;
+    EXPECT_NEAR(fogOf(&flush.palette[0], position), fabs(eye[2]), 1e-5);
+}
+
+// Faces and lines that take turns under the depth test without blending gather in a run of each, the
+// lines after the faces; blended or without the depth test they keep their order, a run each.
+TEST_F(Renderer, FacesAndLinesTakingTurnsShareARunOfEachWhenOrderChangesNothing)
+{
+    auto turns = []() {
+        for (int i = 0; i < 3; i++) {
+            float x = -0.8f + 0.5f * i;
+            glBegin(GL_QUADS);
+            glVertex3f(x, -0.2f, 0), glVertex3f(x + 0.3f, -0.2f, 0), glVertex3f(x + 0.3f, 0.2f, 0);
+            glVertex3f(x, 0.2f, 0);
+            glEnd();
+            glBegin(GL_LINES);
+            glVertex3f(x, -0.3f, 0.1f), glVertex3f(x + 0.3f, 0.3f, 0.1f);
+            glEnd();
+        }
+        flushBatches();
+    };
+    struct Case {
+        const char *name;
+        bool depthTest, blend;
+        float alpha;
+        size_t runs;
+    };
+    const Case cases[] = {
+        {"depth-tested", true, false, 1, 2},
+        {"blended to no effect", true, true, 1, 2},
+        {"blended", true, true, 0.5f, 6},
+        {"without the depth test", false, false, 1, 6},
+    };
+    for (const Case &each : cases) {
+        clearHostLog();
+        each.depthTest ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+        each.blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glColor4f(1, 1, 1, each.alpha);
+        turns();
+        const std::vector<::Run> &runs = hostFlushes.at(0).runs;
+        ASSERT_EQ(runs.size(), each.runs) << each.name;
+        for (size_t i = 0; i < runs.size(); i++)
+            EXPECT_EQ(runs[i].stream, i % 2 ? plainLineStream : plainCornerStream)
+                << each.name << ", run " << i;
+        if (each.runs == 2) {
+            EXPECT_EQ(runs[0].count, 12) << each.name;
+            EXPECT_EQ(runs[1].count, 3) << each.name;
+        }
+    }
+    glDisable(GL_DEPTH_TEST), glDisable(GL_BLEND);
+}
+
+// A frame's flush whose streams equal those of the same flush of the frame before says so, stream by
+// stream, and keeps its slot; a change in one stream marks that one alone, and a second flush in the frame
+// has a slot of its own.
+TEST_F(Renderer, StreamsUnchangedSinceTheLastFrameAreMarked)
+{
+    auto frame = [](float lineEnd) {
+        glBegin(GL_QUADS);
+        glVertex3f(-0.5f, -0.5f, 0), glVertex3f(0.5f, -0.5f, 0), glVertex3f(0.5f, 0.5f, 0);
+        glVertex3f(-0.5f, 0.5f, 0);
+        glEnd();
+        glBegin(GL_LINES);
+        glVertex3f(-0.9f, 0.1f, 0), glVertex3f(lineEnd, 0.3f, 0);
+        glEnd();
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glBegin(GL_LINES);
+        glVertex3f(-0.9f, -0.1f, 0), glVertex3f(0.9f, -0.3f, 0);
+        glEnd();
+        endFrameBatches();
+    };
+    const int faces = 1 << plainCornerStream, lines = 1 << plainLineStream;
+    frame(0.9f);
+    frame(0.9f);
+    frame(0.8f);
+    ASSERT_EQ(hostFlushes.size(), 6u);
+    struct Expected {
+        int slot, unchanged;
+    };
+    const Expected expected[6] = {
+        {0, 0},
+        {1, 0}, // the first frame: nothing kept yet
+        {0, faces | lines},
+        {1, faces | lines},
+        {0, faces},
+        {1, faces | lines}, // the first line moved
+    };
+    for (int i = 0; i < 6; i++) {
+        EXPECT_EQ(hostFlushes[i].slot, expected[i].slot) << "flush " << i;
+        // The empty streams compare equal too; only the ones with records matter to the upload.
+        EXPECT_EQ(hostFlushes[i].unchanged & (faces | lines), expected[i].unchanged) << "flush " << i;
+    }
+}
+
+// A block whose matrix the full palette cannot take draws what the batch holds first, and starts the next
+// flush's palette: its records name their entry there.
+TEST_F(Renderer, AFullPaletteIsDrawnBeforeTheNextMatrix)
+{
+    for (int i = 0; i <= largestPalette; i++) {
+        glLoadIdentity();
+        glTranslatef(i * 1e-5f, 0, 0);
+        glBegin(GL_TRIANGLES);
+        glVertex3f(0, 0, 0), glVertex3f(1, 0, 0), glVertex3f(0, 1, 0);
+        glEnd();
+    }
+    flushBatches();
+    ASSERT_EQ(hostFlushes.size(), 2u);
+    EXPECT_EQ(hostFlushes[0].palette.size(), (size_t)largestPalette * paletteFloats);
+    EXPECT_EQ(hostFlushes[0].plainCorners.back().matrix, largestPalette - 1);
+    ASSERT_EQ(hostFlushes[1].palette.size(), (size_t)paletteFloats);
+    ASSERT_EQ(hostFlushes[1].plainCorners.size(), 4u);
+    EXPECT_EQ(hostFlushes[1].plainCorners[0].matrix, 0);
+    EXPECT_FLOAT_EQ(hostFlushes[1].palette[12], largestPalette * 1e-5f) << "the last block's translation";
 }
