@@ -1,7 +1,8 @@
 // The renderer's frame path in Chromium and in Firefox: at 640x480 a post-pass given the frame in a texture
 // shows exactly the pixels the canvas shows without it; at 1440x1080 (the page full screen on a 1080p
 // display) the frame is supersampled, and at five instants it is compared with glim-capture --size
-// 1440x1080 when the host build's capture tool has the option. A buffer whose supersampled twice would pass
+// 1440x1080 --data-images (the page, like that capture, draws the data files' text and slider images
+// enlarged) when the host build's capture tool has the options. A buffer whose supersampled twice would pass
 // the context's largest texture is drawn at its own size, said on the console (Chromium only: Firefox's
 // window on X is not that large).
 // GLIM_WEB_SHOTS=DIR keeps the large frames there as PNGs.
@@ -135,8 +136,9 @@ function capturedLarge() {
         for (const seconds of largeSeconds) {
             const out = path.join(dir, String(seconds));
             execFileSync(path.join(lib.hostBuild, 'glim-capture'),
-                         ['--data', path.join(lib.hostBuild, 'data'), '--size', '1440x1080', '--fps', String(fps),
-                          '--from', String(seconds), '--to', String(seconds + 0.5 / fps), out + '/'], { stdio: 'pipe' });
+                         ['--data', path.join(lib.hostBuild, 'data'), '--data-images', '--size', '1440x1080',
+                          '--fps', String(fps), '--from', String(seconds), '--to', String(seconds + 0.5 / fps),
+                          out + '/'], { stdio: 'pipe' });
             frames.push(lib.readPng(fs.readFileSync(path.join(out, 'frame-000000.png'))));
         }
     } catch (error) {

@@ -527,6 +527,7 @@ int runCapture(int argc, char **argv)
     if ((withSound || options.mode == captureContactSheet) && !clearOutput(options, error))
         return complain(error);
     stretchPictureToFrame(options.stretch);
+    makeImagesAtDrawnSize(!options.dataImages);
     switch (options.mode) {
     case captureBench:
         return options.jobs > 1 ? runCaptureBench(options) : runBench(options);

@@ -86,6 +86,7 @@ const int demoWidth = 640, demoHeight = 480;
 const int supersampling = 2;
 static int drawScale = 1;
 static bool stretchPicture = false;
+static bool imagesAtDrawnSize = true;
 static int frameWidth = demoWidth, pictureWidth = demoWidth, pictureHeight = demoHeight;
 static int pictureLeft = 0, pictureTop = 0;
 static std::vector<unsigned char> drawnPixels;
@@ -93,6 +94,11 @@ static std::vector<unsigned char> drawnPixels;
 void stretchPictureToFrame(bool stretch)
 {
     stretchPicture = stretch;
+}
+
+void makeImagesAtDrawnSize(bool atSize)
+{
+    imagesAtDrawnSize = atSize;
 }
 
 static void placePicture(int width, int height)
@@ -138,7 +144,7 @@ bool startDemoDrawnLarger(const std::string &dataDir, int width, int height, int
     double madeContext = nowMs();
     prepareAssets();
     // A picture drawn larger than the demo's gets its text and sprites at the size they are drawn.
-    if (imageMagnification(drawnHeight) > 1)
+    if (imagesAtDrawnSize && imageMagnification(drawnHeight) > 1)
         uploadSharpImages(imageMagnification(drawnHeight));
     // The uploads are queued; the figure counts them done.
     glFinish();

@@ -13,6 +13,9 @@ bool checkDataDir(const std::string &dir, std::string &error);
 // A frame of another shape than 4:3 gets the picture stretched to it (true) or the 4:3 picture between
 // black bars (false, the default); set before startDemo.
 void stretchPictureToFrame(bool stretch);
+// A picture drawn larger than the demo's gets its text and slider images made at the drawn size (true, the
+// default) or the data files' own, enlarged as a full-screen window shows them (false); set before startDemo.
+void makeImagesAtDrawnSize(bool atSize);
 // Reads the six images from dir, makes a context for a width x height frame with the demo's fixed state
 // and prepares every asset; false with a message on standard error when no context can be had. At any
 // picture size but 640 x 480 the picture is drawn at twice the size, with lines to match, and shrunk when

@@ -33,6 +33,8 @@ const char *const usageText =
     "  --size WxH     frame size, each side 1 to 8192 (default 640x480); a frame not of 4:3 holds the\n"
     "                 4:3 picture with black bars at its sides or above and below\n"
     "  --stretch      the picture stretched to the frame's shape instead of bars\n"
+    "  --data-images  text and slider images from the data files, enlarged, as the web page draws\n"
+    "                 them at other sizes (by default they are made at the size drawn)\n"
     "  --rate HZ      music mixing frequency, 22050 to 48000 (default 22050, as the demo mixes)\n"
     "  --reduce-flashing  frames or video with the flashing limited to three flashes a second (the\n"
     "                 4 s before --from are drawn too, for the limiter's history)\n"
@@ -136,10 +138,12 @@ bool parseOptions(int argc, char **argv, CaptureOptions &options, std::string &e
             options.reduceFlashing = true;
             continue;
         }
-        if (arg == "--overwrite" || arg == "--stretch" || arg == "--allow-silence") {
-            (arg == "--overwrite" ? options.overwrite
-             : arg == "--stretch" ? options.stretch
-                                  : options.allowSilence) = true;
+        if (arg == "--overwrite" || arg == "--stretch" || arg == "--allow-silence" ||
+            arg == "--data-images") {
+            (arg == "--overwrite"     ? options.overwrite
+             : arg == "--stretch"     ? options.stretch
+             : arg == "--data-images" ? options.dataImages
+                                      : options.allowSilence) = true;
             continue;
         }
         if (arg.size() < 2 || arg[0] != '-') {

@@ -28,9 +28,10 @@ struct CaptureOptions {
     bool reduceFlashing = false;
     // 1080 or 2160: a video made for the video sites, 1440x1080 or 2880x2160 at 60 fps; 0 otherwise.
     int siteLines = 0;
-    int jobs = 1;              // processes drawing chunks of the range at once
-    bool overwrite = false;    // an existing video, sheet or frame folder's capture is replaced
-    bool stretch = false;      // a frame of another shape than 4:3 gets the picture stretched, not bars
+    int jobs = 1;            // processes drawing chunks of the range at once
+    bool overwrite = false;  // an existing video, sheet or frame folder's capture is replaced
+    bool dataImages = false; // text and slider images from the data files at any size, as the page draws them
+    bool stretch = false;    // a frame of another shape than 4:3 gets the picture stretched, not bars
     bool allowSilence = false; // a module that cannot be played gives a silent track, not a refusal
 };
 
