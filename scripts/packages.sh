@@ -9,7 +9,7 @@ GLIM_TEST_PACKAGES="libgtest-dev libopenmpt-dev libxmp-dev xvfb xdotool strace f
  desktop-file-utils appstream git tesseract-ocr tesseract-ocr-eng pulseaudio pulseaudio-utils pipewire
  pipewire-pulse wireplumber"
 # The web page's build and its tests in a real browser (node and npm come with the machine, not from Debian).
-GLIM_WEB_PACKAGES="emscripten ffmpeg python3"
+GLIM_WEB_PACKAGES="emscripten ffmpeg python3 brotli"
 GLIM_WEB_TEST_PACKAGES="chromium firefox-esr"
 
 # Prints the packages of the given list that are not installed.

@@ -43,15 +43,23 @@ add_custom_command(OUTPUT ${GLIM_WEB_IMAGE_FILES} ${GLIM_WEB_DATA}/${GLIM_WEB_MO
 add_custom_target(glim-web-data DEPENDS ${GLIM_WEB_IMAGE_FILES})
 
 # The music: mixed by the host's libmikmod renderer, then encoded as MP3 (MPEG-2 layer III at the mixing
-# rate), which every current browser decodes, and which Chromium decodes with its first sample exact.
-add_custom_command(OUTPUT ${GLIM_SITE}/music.mp3 ${GLIM_SITE}/music-loop.json ${GLIM_WEB_DATA}/music.wav
+# rate, about 44 kb/s), which every browser's engine decodes, with the first sample in place from the
+# encoder's gapless header. The page fetches it in pieces (music-1.mp3 the first seconds, music-2.mp3 the
+# next, ...), each encoded on its own from the tool's cut (the stamp stands for them).
+set(GLIM_MUSIC_ENCODE "-c:a libmp3lame -b:a 44k -abr 1 -cutoff 11025")
+set(GLIM_MUSIC_STAMP ${CMAKE_BINARY_DIR}/music-pieces.stamp)
+add_custom_command(OUTPUT ${GLIM_MUSIC_STAMP} ${GLIM_SITE}/music-loop.json
+                          ${GLIM_WEB_DATA}/music.wav
     COMMAND ${CMAKE_COMMAND} -E make_directory ${GLIM_SITE}
-    COMMAND ${GLIM_HOST_BUILD}/glim-web-music ${GLIM_WEB_DATA}/far_away.xm ${GLIM_WEB_DATA}/music.wav
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${GLIM_WEB_DATA}/music-*.wav
+    COMMAND ${GLIM_HOST_BUILD}/glim-web-music ${GLIM_WEB_DATA}/${GLIM_WEB_MODULE} ${GLIM_WEB_DATA}/music.wav
             ${GLIM_SITE}/music-loop.json
-    COMMAND ${GLIM_FFMPEG} -loglevel error -y -i ${GLIM_WEB_DATA}/music.wav -c:a libmp3lame -b:a 128k
-            ${GLIM_SITE}/music.mp3
-    DEPENDS ${GLIM_HOST_BUILD}/glim-web-music ${GLIM_WEB_DATA}/far_away.xm
-    COMMENT "Mixing and encoding the music")
+    COMMAND ${CMAKE_COMMAND} -DFFMPEG=${GLIM_FFMPEG} -DDATA=${GLIM_WEB_DATA} -DSITE=${GLIM_SITE}
+            "-DENCODE=${GLIM_MUSIC_ENCODE}" -P ${CMAKE_SOURCE_DIR}/web/encode_music.cmake
+    COMMAND ${CMAKE_COMMAND} -E touch ${GLIM_MUSIC_STAMP}
+    DEPENDS ${GLIM_HOST_BUILD}/glim-web-music ${GLIM_WEB_DATA}/${GLIM_WEB_MODULE}
+            ${CMAKE_SOURCE_DIR}/web/encode_music.cmake
+    COMMENT "Mixing and encoding the music" VERBATIM)
 
 # The renderer: the fixed-function calls are the web build's own (web/gl/*.cpp), drawn through WebGL 2 by
 # web/gl/webgl.js on the context the page gives; the vertex buffer grows with the heaviest frame.
@@ -102,24 +110,106 @@ add_custom_command(OUTPUT ${GLIM_SITE}/chapters.js ${GLIM_FAULT_SITE}/chapters.j
     COMMAND ${CMAKE_COMMAND} -E copy ${GLIM_SITE}/chapters.js ${GLIM_FAULT_SITE}/chapters.js
     DEPENDS ${GLIM_HOST_BUILD}/glim-web-chapters
     COMMENT "Writing the page's chapters")
-# The tab's icon: the package's, rendered by the host build's capture tool from the same data.
+# The tab's icon and the home screen's: the package's, rendered by the host build's capture tool from the
+# same data.
 set(GLIM_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
-add_custom_command(OUTPUT ${GLIM_SITE}/icon-32.png ${GLIM_SITE}/icon-256.png
+set(GLIM_ICON_SIZES 32 192 256 512)
+set(GLIM_ICON_FILES "")
+set(GLIM_ICON_COPIES "")
+foreach(size ${GLIM_ICON_SIZES})
+    list(APPEND GLIM_ICON_FILES ${GLIM_SITE}/icon-${size}.png)
+    list(APPEND GLIM_ICON_COPIES COMMAND ${CMAKE_COMMAND} -E copy ${GLIM_ICON_DIR}/${size}x${size}.png
+         ${GLIM_SITE}/icon-${size}.png)
+endforeach()
+add_custom_command(OUTPUT ${GLIM_ICON_FILES}
     COMMAND ${GLIM_HOST_BUILD}/glim-capture --icons ${GLIM_ICON_DIR} --data ${GLIM_WEB_DATA}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${GLIM_SITE}
-    COMMAND ${CMAKE_COMMAND} -E copy ${GLIM_ICON_DIR}/32x32.png ${GLIM_SITE}/icon-32.png
-    COMMAND ${CMAKE_COMMAND} -E copy ${GLIM_ICON_DIR}/256x256.png ${GLIM_SITE}/icon-256.png
+    ${GLIM_ICON_COPIES}
     DEPENDS ${GLIM_HOST_BUILD}/glim-capture ${GLIM_WEB_IMAGE_FILES}
     COMMENT "Rendering the tab's icon")
+
+# What a shared link and an installed page show: a frame of the demo for link previews, rendered by the
+# capture tool at the previews' usual 1.91:1 (the 4:3 picture between black bars), and the app manifest.
+# The page's head declares the same image size, name and colours.
+set(GLIM_PREVIEW_SECONDS 125)
+set(GLIM_PREVIEW_SIZE 1200x630)
+set(GLIM_PREVIEW_DIR ${CMAKE_BINARY_DIR}/preview)
+add_custom_command(OUTPUT ${GLIM_SITE}/preview.jpg
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${GLIM_PREVIEW_DIR}
+    COMMAND ${GLIM_HOST_BUILD}/glim-capture --data ${GLIM_WEB_DATA} --from ${GLIM_PREVIEW_SECONDS}
+            --to ${GLIM_PREVIEW_SECONDS}.04 --fps 25 --size ${GLIM_PREVIEW_SIZE} ${GLIM_PREVIEW_DIR}/
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${GLIM_SITE}
+    COMMAND ${GLIM_FFMPEG} -loglevel error -y -i ${GLIM_PREVIEW_DIR}/frame-000000.png -q:v 3
+            ${GLIM_SITE}/preview.jpg
+    DEPENDS ${GLIM_HOST_BUILD}/glim-capture ${GLIM_WEB_IMAGE_FILES}
+    COMMENT "Rendering the link preview's frame")
+set(GLIM_APP_NAME "Glim sor buvet")
+set(GLIM_APP_SHORT_NAME "Glim")
+set(GLIM_APP_DESCRIPTION "A real-time audiovisual demo by Tobin & Selk, drawn in the browser with its music.")
+set(GLIM_APP_THEME "#200d01")
+set(GLIM_APP_BACKGROUND "#000000")
+foreach(site ${GLIM_SITE} ${GLIM_FAULT_SITE})
+    file(CONFIGURE OUTPUT ${site}/app.webmanifest @ONLY CONTENT [[{
+  "name": "@GLIM_APP_NAME@",
+  "short_name": "@GLIM_APP_SHORT_NAME@",
+  "description": "@GLIM_APP_DESCRIPTION@",
+  "start_url": "./",
+  "scope": "./",
+  "display": "fullscreen",
+  "orientation": "landscape",
+  "background_color": "@GLIM_APP_BACKGROUND@",
+  "theme_color": "@GLIM_APP_THEME@",
+  "icons": [
+    { "src": "icon-192.png", "sizes": "192x192", "type": "image/png" },
+    { "src": "icon-512.png", "sizes": "512x512", "type": "image/png" }
+  ]
+}
+]])
+endforeach()
+add_custom_target(glim-site-share ALL DEPENDS ${GLIM_ICON_FILES} ${GLIM_SITE}/preview.jpg)
+add_dependencies(glim-site-share glim-web-data)
 add_custom_target(glim-site ALL DEPENDS ${GLIM_SITE}/index.html ${GLIM_SITE}/chapters.js
-                  ${GLIM_SITE}/music.mp3 ${GLIM_SITE}/icon-32.png)
+                  ${GLIM_MUSIC_STAMP})
 # The data files are made in one target only, so that a parallel build never runs glim-data twice at once.
 add_dependencies(glim-site glim-web-data)
 
-# The manifest of each site, written after everything it lists; the page checks every file against it.
+# The integrity list of each site, written after everything it lists; the page checks every file against
+# it, the offline worker keeps what it lists.
 add_custom_target(glim-manifest ALL
-    COMMAND ${CMAKE_COMMAND} -DDIR=${GLIM_SITE} -P ${CMAKE_SOURCE_DIR}/web/manifest.cmake
-    COMMENT "Writing the site's manifest")
-add_dependencies(glim-manifest glim glim-site)
+    COMMAND ${CMAKE_COMMAND} -DDIR=${GLIM_SITE} -P ${CMAKE_SOURCE_DIR}/web/integrity.cmake
+    COMMENT "Writing the site's integrity list")
+add_dependencies(glim-manifest glim glim-site glim-site-share)
 add_custom_command(TARGET glim-faults POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -DDIR=${GLIM_FAULT_SITE} -P ${CMAKE_SOURCE_DIR}/web/manifest.cmake)
+    COMMAND ${CMAKE_COMMAND} -DDIR=${GLIM_FAULT_SITE} -P ${CMAKE_SOURCE_DIR}/web/integrity.cmake)
+
+# The load in one step: the page's modules bundled into the site's page.js by esbuild (from npm, installed
+# into the build from web/bundler/), since a browser asks a host over HTTP/1.1 for six files at a time and
+# each module costs a round trip; the source modules stay as they are and go to the site beside it. The
+# bundle is written before the integrity list, which lists it; after the list, the site's text files,
+# its program and its data precompressed beside them (NAME.gz, and NAME.br where brotli is installed), as
+# a static host serves them to a browser that accepts them.
+find_program(GLIM_NPM npm REQUIRED)
+find_program(GLIM_BROTLI brotli)
+set(GLIM_BUNDLER ${CMAKE_BINARY_DIR}/bundler)
+set(GLIM_ESBUILD ${GLIM_BUNDLER}/node_modules/.bin/esbuild)
+add_custom_command(OUTPUT ${GLIM_ESBUILD}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${GLIM_BUNDLER}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/bundler/package.json
+            ${CMAKE_SOURCE_DIR}/web/bundler/package-lock.json ${GLIM_BUNDLER}/
+    COMMAND ${GLIM_NPM} ci --no-audit --no-fund --prefix ${GLIM_BUNDLER}
+    DEPENDS ${CMAKE_SOURCE_DIR}/web/bundler/package.json ${CMAKE_SOURCE_DIR}/web/bundler/package-lock.json
+    COMMENT "Installing the page's bundler")
+add_custom_target(glim-bundler DEPENDS ${GLIM_ESBUILD})
+set(GLIM_BUNDLE_IN ${CMAKE_BINARY_DIR}/page-modules)
+add_custom_target(glim-bundle
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${GLIM_BUNDLE_IN}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/web/page ${GLIM_BUNDLE_IN}
+    COMMAND ${CMAKE_COMMAND} -E copy ${GLIM_SITE}/chapters.js ${GLIM_BUNDLE_IN}/
+    COMMAND ${GLIM_ESBUILD} ${GLIM_BUNDLE_IN}/page.js --bundle --format=esm --log-level=warning
+            --outfile=${GLIM_SITE}/page.js --allow-overwrite
+    COMMENT "Bundling the page's modules")
+add_dependencies(glim-bundle glim-bundler glim-site)
+add_dependencies(glim-manifest glim-bundle)
+add_custom_command(TARGET glim-manifest POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DDIR=${GLIM_SITE} -DBROTLI=${GLIM_BROTLI}
+            -P ${CMAKE_SOURCE_DIR}/web/compress.cmake)

@@ -54,3 +54,39 @@ TEST(WebMusic, UnplayableModuleIsReported)
     EXPECT_FALSE(findMusicLoop(GLIM_BUILD_DIR "/no-such-module.xm", musicMixFrequency, loop, error));
     EXPECT_NE(error.find("no-such-module.xm"), std::string::npos) << error;
 }
+
+// The pieces the page fetches keep, between them, every frame once and in order, each kept frame taken from
+// inside its piece's encoded frames and, at a cut, the overlap's width away from the piece's edge.
+TEST(WebMusic, PiecesKeepEveryFrameOnceAwayFromTheirEdges)
+{
+    struct Case {
+        long total;
+        std::vector<long> cuts;
+        long overlap;
+        size_t count;
+    };
+    const Case cases[] = {
+        {4361814, pieceCutFrames, pieceOverlapFrames, 3}, // the music as the page gets it
+        {1000, {400}, 100, 2},
+        {1000, {50, 500}, 100, 3},    // a first piece shorter than the overlap
+        {1000, {950}, 100, 2},        // a last piece shorter than the overlap
+        {1000, {1000, 2000}, 100, 1}, // a music no longer than the first piece
+        {1000, {}, 100, 1},
+    };
+    for (const Case &c : cases) {
+        std::vector<MusicPiece> pieces = musicPieces(c.total, c.cuts, c.overlap);
+        ASSERT_EQ(pieces.size(), c.count) << c.total;
+        long next = 0;
+        for (size_t i = 0; i < pieces.size(); i++) {
+            const MusicPiece &p = pieces[i];
+            EXPECT_EQ(p.at, next);
+            EXPECT_EQ(p.at, p.from + p.skip) << "the kept frames are the music's own";
+            EXPECT_GE(p.from, 0);
+            EXPECT_LE(p.to, c.total);
+            EXPECT_EQ(p.skip, std::min(c.overlap, p.at));
+            EXPECT_EQ(p.to - (p.at + p.frames), std::min(c.overlap, c.total - (p.at + p.frames)));
+            next = p.at + p.frames;
+        }
+        EXPECT_EQ(next, c.total);
+    }
+}

@@ -128,7 +128,7 @@ function musicMinusPicture(page, browserName) {
 // pairs that overlap, in words.
 function layoutProblems(page) {
     return page.evaluate(function (targetPx) {
-        const selector = '#bar button, #bar input, #track, #notice button, #notice h1, #notice p, ' +
+        const selector = '#bar button, #bar input, #track, #notice button, #notice .title, #notice p, ' +
                          '#notice small, #message';
         const shown = Array.from(document.querySelectorAll(selector)).filter(function (element) {
             return element.getClientRects().length > 0 && getComputedStyle(element).visibility !== 'hidden';
@@ -468,7 +468,7 @@ async function checkFrameSteps(page) {
 async function desktop(browser, url, pulse, browserName) {
     const { page, errors } = await openPlayer(browser, url);
     assert.deepStrictEqual(await layoutProblems(page), [], 'the start screen');
-    await page.click('#notice h1');
+    await page.click('#notice .title');
     await waitForRun(page);
     assert.strictEqual((await state(page)).barShown, true, 'the controls show when a run starts');
     assert.deepStrictEqual(await layoutProblems(page), [], 'the controls');
@@ -595,7 +595,7 @@ async function touch(browser, url, profile) {
     assert.match(await page.$eval('#hints', function (h) { return h.innerText; }), /^a tap: the controls/);
     assert.deepStrictEqual(await layoutProblems(page), [], profile.name + ': the start screen');
     await page.screenshot({ path: path.join(shotDir, profile.name + '-start.png') });
-    await tapOn('#notice h1');
+    await tapOn('#notice .title');
     await waitForRun(page);
     await page.evaluate(recordTaps);
     assert.strictEqual((await state(page)).barShown, true, 'the controls show when a run starts');

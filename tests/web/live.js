@@ -1,12 +1,13 @@
 // The page as a viewer meets it: the start screen, a click that starts picture and music together on the
-// audio clock, space for full screen, Escape that stops both and offers another run, which starts afresh.
+// audio clock, f for full screen, Escape that stops both and offers another run, which starts afresh where
+// the first stopped.
 'use strict';
 
 const assert = require('assert');
 const path = require('path');
 const lib = require('./lib');
 
-const title = 'Glim sor buvet by Tobin & Selk (hit space for fullscreen)';
+const title = 'Glim sor buvet by Tobin & Selk';
 const clockBoundMs = 45;
 // What moves while a run starts: the loading, the clock and the frames.
 const running = '[window.glim.loaded, window.glim.clock, window.glim.lastFrameMs]';
@@ -130,10 +131,10 @@ lib.runCheck(path.join(lib.webBuild, 'site'), { gestureForSound: true }, async f
                 differences.map(function (d) { return d.toFixed(1); }).join(' '));
     assert.ok(worst <= clockBoundMs, 'the clocks agree within ' + clockBoundMs + ' ms, worst ' + worst);
 
-    await page.keyboard.press('Space');
+    await page.keyboard.press('f');
     await lib.waitWhileMoving(page, 'window.fullscreenRequests > 0', null);
     s = await state(page);
-    assert.strictEqual(s.running, true, 'space does not end the demo');
+    assert.strictEqual(s.running, true, 'f does not end the demo');
     await page.evaluate(function () {
         return document.fullscreenElement ? document.exitFullscreen() : null;
     });
@@ -151,12 +152,14 @@ lib.runCheck(path.join(lib.webBuild, 'site'), { gestureForSound: true }, async f
               'the picture stands still: ' + stopped.lastFrameMs + ' then ' + s.lastFrameMs);
     assert.ok(/ended/.test(s.notice) && /start it again/.test(s.notice), 'the page says so: ' + s.notice);
 
-    // Another run starts from demo time 0 with a fresh program.
+    // Another run starts with a fresh program where the first stopped, the moment the address keeps.
+    const kept = Number((await page.evaluate('location.hash')).slice(3));
     await lib.waitWhileMoving(page, 'window.glim.lastFrameMs === -1', 'window.glim.loaded');
     await page.click('#notice');
     await lib.waitWhileMoving(page, 'window.glim.clock === "audio" && window.glim.lastFrameMs >= 0', running);
     s = await state(page);
-    assert.ok(s.lastFrameMs < 2000, 'the second run starts at the beginning: ' + s.lastFrameMs);
+    assert.ok(Math.abs(s.lastFrameMs / 985 - kept) < 2, 'the second run starts where the first stopped, ' +
+              kept + ' s: ' + s.lastFrameMs);
     assert.strictEqual(s.audioState, 'running');
     assert.deepStrictEqual(errors, []);
     await page.close();
@@ -165,7 +168,7 @@ lib.runCheck(path.join(lib.webBuild, 'site'), { gestureForSound: true }, async f
     const silent = await browser.newPage();
     await silent.setRequestInterception(true);
     silent.on('request', function (request) {
-        if (request.url().endsWith('/music.mp3')) {
+        if (request.url().endsWith('/music-1.mp3')) {
             request.abort();
         } else {
             request.continue();

@@ -29,17 +29,17 @@ function resetServing() {
     lineFreeAt = 0;
 }
 
-function siteManifest() {
-    const manifest = JSON.parse(fs.readFileSync(path.join(siteDir, 'manifest.json'), 'utf8'));
-    // A replaced file that the manifest is meant to vouch for: its entry follows the new bytes.
+function siteIntegrityList() {
+    const list = JSON.parse(fs.readFileSync(path.join(siteDir, 'integrity.json'), 'utf8'));
+    // A replaced file that the list is meant to vouch for: its entry follows the new bytes.
     for (const name in serving.replace) {
         if (serving.replace[name].listed) {
             const bytes = serving.replace[name].bytes;
-            manifest.files[name] = { size: bytes.length,
-                                     sha256: crypto.createHash('sha256').update(bytes).digest('hex') };
+            list.files[name] = { size: bytes.length,
+                             sha256: crypto.createHash('sha256').update(bytes).digest('hex') };
         }
     }
-    return Buffer.from(JSON.stringify(manifest));
+    return Buffer.from(JSON.stringify(list));
 }
 
 // One connection's worth of bytes a second, shared by every response as a slow line shares it.
@@ -68,8 +68,8 @@ function serve() {
             if (!bytes || serving.missing.includes(name)) {
                 return null;
             }
-            if (name === 'manifest.json') {
-                bytes = siteManifest();
+            if (name === 'integrity.json') {
+                bytes = siteIntegrityList();
             }
             if (serving.replace[name]) {
                 bytes = serving.replace[name].bytes;
@@ -165,6 +165,12 @@ const checks = {};
 // come, and the music joins when it has arrived, with the clock moved by what is measured here.
 checks.slowLoading = async function (browser, url) {
     serving.rate = 187500; // 1.5 Mbit/s
+    // The program comes first on the line, beside the page, and the music's first seconds right after it:
+    // the wasm is held back after its first bytes until the click, so that the click comes while the
+    // program loads, and the first piece of music until the run plays, so that the music joins it late.
+    let release, releaseMusic;
+    serving.hold['glim.wasm'] = new Promise(function (resolve) { release = resolve; });
+    serving.hold['music-1.mp3'] = new Promise(function (resolve) { releaseMusic = resolve; });
     const { page, errors } = await open(browser, url + 'index.html');
     const texts = [];
     for (let i = 0; i < 4; i++) {
@@ -180,13 +186,16 @@ checks.slowLoading = async function (browser, url) {
         return match ? Number(match[1]) : NaN;
     });
     assert.ok(amounts.every(Number.isFinite), 'the bytes loaded are shown: ' + texts.join(' | '));
-    assert.ok(amounts[3] > amounts[0], 'the progress advances: ' + amounts.join(', '));
     assert.match(answer, /starts as soon as the program has loaded/);
+    const before = await page.evaluate('window.glim.loaded');
+    release();
+    await lib.waitWhileMoving(page, 'window.glim.loaded > ' + before, 'window.glim.loaded');
     await lib.waitWhileMoving(page, 'window.glim.clock === "page" && window.glimDemoTimeMs() > 100',
                               runProgress('page'), { pollMs: 50 });
     assert.strictEqual(await page.evaluate('window.glim.musicState'), 'loading', 'started before the music');
     assert.match(await messageText(page), /music is still loading/);
     await demoAdvances(page);
+    releaseMusic();
     await lib.waitWhileMoving(page, 'window.glim.clock === "audio"',
                               '[window.glim.loaded, window.glim.musicState]');
     const joined = await page.evaluate('[window.glim.joinStepMs, window.glimDemoTimeMs()]');
@@ -227,8 +236,8 @@ const fileFaults = [
       says: /glim\.wasm is missing from the site/ },
     { name: 'glim.js missing', set: function () { serving.missing.push('glim.js'); },
       says: /glim\.js is missing from the site/ },
-    { name: 'manifest missing', set: function () { serving.missing.push('manifest.json'); },
-      says: /manifest\.json is missing from the site/ },
+    { name: 'integrity list missing', set: function () { serving.missing.push('integrity.json'); },
+      says: /integrity\.json is missing from the site/ },
 ];
 
 checks.fileFaults = async function (browser, url) {
@@ -251,10 +260,10 @@ checks.fileFaults = async function (browser, url) {
 // The music missing or undecodable: the demo plays silent and says so for a few seconds.
 checks.musicFaults = async function (browser, url) {
     const faults = [
-        { name: 'music missing', set: function () { serving.missing.push('music.mp3'); },
-          says: /music\.mp3 is missing from the site \(the server answers 404 Not Found\)\. The demo plays/ },
+        { name: 'music missing', set: function () { serving.missing.push('music-1.mp3'); },
+          says: /music-1\.mp3 is missing from the site \(the server answers 404 Not Found\)\. The demo plays/ },
         { name: 'music undecodable', set: function () {
-            serving.replace['music.mp3'] = { bytes: Buffer.alloc(50000, 0x55), listed: true };
+            serving.replace['music-1.mp3'] = { bytes: Buffer.alloc(50000, 0x55), listed: true };
         }, says: /cannot be decoded .*plays silent/ },
     ];
     for (const fault of faults) {
@@ -526,7 +535,8 @@ checks.liveJumps = async function (browser, url) {
         requestAnimationFrame(watch);
     });
     await startRun(page, 'audio');
-    const first = await page.evaluate('window.firstShownMs');
+    // The watch sees the first frame on the animation frame after it, which a slow frame holds back.
+    const first = await lib.waitWhileMoving(page, 'window.firstShownMs !== undefined', 'window.firstShownMs');
     assert.ok(first >= 95 * 985 && first < 96 * 985, '#t=95 starts at 95 s: ' + first);
     // The address follows the run: past 95, and at the second being heard, whenever the check comes to
     // look (a loaded machine's start may return after the run has left 96).
@@ -661,7 +671,7 @@ checks.startScreen = async function (browser, url) {
                  iconWidth: (bytes[16] << 24) | (bytes[17] << 16) | (bytes[18] << 8) | bytes[19] };
     });
     assert.match(screen.warning, /flashing light .*photosensitive epilepsy/);
-    assert.match(screen.hints, /Escape: end the demo/);
+    assert.match(screen.hints, /Escape: end/);
     assert.strictEqual(screen.iconStatus, 200);
     assert.strictEqual(screen.iconWidth, 32);
     assert.deepStrictEqual(errors, []);

@@ -5,6 +5,7 @@
 
 #include "module_render.h"
 
+#include <algorithm>
 #include <mikmod.h>
 
 const long probeChunkFrames = 64; // the song's order positions are located to this many frames
@@ -84,4 +85,20 @@ bool findMusicLoop(const std::string &xmPath, int rate, MusicLoop &loop, std::st
     loop.loopStart = start;
     loop.loopEnd = end;
     return true;
+}
+
+std::vector<MusicPiece> musicPieces(long totalFrames, const std::vector<long> &cuts, long overlapFrames)
+{
+    std::vector<long> edges = {0};
+    for (long cut : cuts)
+        if (cut > edges.back() && cut < totalFrames)
+            edges.push_back(cut);
+    edges.push_back(totalFrames);
+    std::vector<MusicPiece> pieces;
+    for (size_t i = 0; i + 1 < edges.size(); i++) {
+        long at = edges[i], end = edges[i + 1];
+        long from = std::max(0L, at - overlapFrames), to = std::min(totalFrames, end + overlapFrames);
+        pieces.push_back({from, to, at - from, at, end - at});
+    }
+    return pieces;
 }

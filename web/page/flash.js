@@ -247,9 +247,9 @@ function createFlashLimiter(module) {
     };
 }
 
-// Puts the session's program under the limiter as session.reduceFlashing asks, from its first frame on,
-// and keeps it so on every animation frame (the switch may change it at any time). Called for each new
-// program: the one before it has released its renderer, and the limiter's objects go with it.
+// Puts the session's program under the limiter as session.reduceFlashing asks, from its first frame on.
+// Called for each new program: the one before it has released its renderer, and the limiter's objects go
+// with it.
 export function followReduceFlashing(session) {
     const before = session.flashLimiter;
     if (before && before.module !== session.module) {
@@ -257,14 +257,13 @@ export function followReduceFlashing(session) {
     }
     const limiter = session.flashLimiter = createFlashLimiter(session.module);
     limiter.set(!!session.reduceFlashing);
-    if (!before) {
-        const keep = function () {
-            const present = session.flashLimiter;
-            if (present && present.module === session.module) {
-                present.set(!!session.reduceFlashing);
-            }
-            requestAnimationFrame(keep);
-        };
-        requestAnimationFrame(keep);
+}
+
+// Sets the present program's limiter as session.reduceFlashing asks now: called when the switch changes,
+// so that nothing runs between changes.
+export function updateReduceFlashing(session) {
+    const present = session.flashLimiter;
+    if (present && present.module === session.module) {
+        present.set(!!session.reduceFlashing);
     }
 }

@@ -1,10 +1,14 @@
-// The keys: space for full screen (and a start), Escape to end the demo as on the desktop, any other key
-// to start; during a run the keys of video players (a table of run keys), each key showing the controls.
-// A control that needs a key (a button's Enter and space, the volume slider's arrows) keeps it.
-import { jumpSeconds, togglePlay } from './controls/controls.js';
+// The keys of the web's video players: Space and k play and pause (and start), f goes full screen and back,
+// ? shows the keys; Escape closes what is open (the keys, the chapter list), then leaves full screen, and
+// only then ends the run, whose moment the next run starts from; any other key starts. During a run the
+// rest of the video players' keys (a table of run keys), each key showing the controls. A control that
+// needs a key (a button's Enter and space, the volume slider's arrows) keeps it.
+import { closeChapterList, jumpSeconds, togglePlay } from './controls/controls.js';
 import { showControls } from './controls/timebar.js';
-import { enterFullScreen, toggleFullScreen } from './full_screen.js';
+import { leaveFullScreen, toggleFullScreen } from './full_screen.js';
 import { player } from './player.js';
+
+const keysHelp = document.getElementById('keys-help');
 
 // Keys that only move the focus or change another key: they start nothing.
 const focusKeys = new Set(['Tab', 'Shift', 'Control', 'Alt', 'Meta']);
@@ -24,6 +28,7 @@ function jumpToShare(share) {
 // The keys a run takes, each with what it does; the browser's own use of the key is kept from it.
 const runKeys = new Map([
     ['k', togglePlay],
+    [' ', togglePlay],
     ['MediaPlayPause', togglePlay],
     ['m', function () { player.muted = !player.muted; }],
     ['f', toggleFullScreen],
@@ -58,16 +63,16 @@ function onKey(event) {
         showControls();
         return;
     }
-    if (event.key === ' ') {
-        event.preventDefault();
-        enterFullScreen();
-        if (!player.running) {
-            player.play();
-        }
+    if (event.key === '?') {
+        keysHelp.hidden = !keysHelp.hidden;
         return;
     }
     if (event.key === 'Escape') {
-        player.stop();
+        if (!keysHelp.hidden) {
+            keysHelp.hidden = true;
+        } else if (!closeChapterList() && !leaveFullScreen()) {
+            player.stop();
+        }
         return;
     }
     if (focusKeys.has(event.key)) {
@@ -75,6 +80,8 @@ function onKey(event) {
         return;
     }
     if (!player.running) {
+        // Space would scroll, f would go full screen: here they start, as any key does.
+        event.preventDefault();
         player.play();
         return;
     }

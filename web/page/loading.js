@@ -3,7 +3,8 @@
 import { hideMessage, holdMessage, pageFailed, showProgress } from './screen.js';
 
 export const programFiles = ['glim.js', 'glim.wasm', 'glim.data'];
-export const musicFiles = ['music.mp3', 'music-loop.json'];
+const musicList = 'music-loop.json';
+const musicPiece = /^music-(\d+)\.mp3$/; // the music's pieces, in the order of their numbers
 
 const stallMs = 20000; // a download with no new byte for this long is said to have stalled
 const stallCheckMs = 1000;
@@ -123,25 +124,33 @@ async function fetchAndCheck(name) {
     return bytes.buffer;
 }
 
+// The music's files: its list of loop points and pieces, then the pieces in their order, as the site's
+// manifest names them.
+export function musicFileNames() {
+    const pieces = Object.keys(manifest.files).filter(function (name) { return musicPiece.test(name); });
+    pieces.sort(function (a, b) { return musicPiece.exec(a)[1] - musicPiece.exec(b)[1]; });
+    return [musicList].concat(pieces);
+}
+
 // The manifest, and from it the bytes the start screen counts: the program's, and the music's where it
 // is wanted (the test interface draws without sound).
 export async function fetchManifest(withMusic) {
     let response;
     try {
-        response = await fetch('manifest.json', { cache: 'no-cache' });
+        response = await fetch('integrity.json', { cache: 'no-cache' });
     } catch (error) {
         throw new Error('The site could not be reached (' + error.message + ').');
     }
     if (!response.ok) {
-        throw new Error('The file manifest.json is missing from the site (the server answers ' +
+        throw new Error('The file integrity.json is missing from the site (the server answers ' +
                         response.status + ' ' + response.statusText + ').');
     }
     try {
         manifest = await response.json();
     } catch (error) {
-        throw new Error('The file manifest.json is damaged: it is not the list the page reads.');
+        throw new Error('The file integrity.json is damaged: it is not the list the page reads.');
     }
-    const wanted = withMusic ? programFiles.concat(musicFiles) : programFiles;
+    const wanted = withMusic ? programFiles.concat(musicFileNames()) : programFiles;
     total = 0;
     for (const name of wanted) {
         total += manifest.files[name] ? manifest.files[name].size : 0;

@@ -62,7 +62,7 @@ export function setUpMediaSession() {
         seek(function (now) { return now + (details.seekOffset || seekSeconds); });
     });
     handle('seekto', function (details) { seek(function () { return details.seekTime; }); });
-    for (const what of ['play', 'pause', 'seeked', 'ended', 'error']) {
+    for (const what of ['play', 'pause', 'seeked', 'ended', 'emptied', 'error']) {
         player.addEventListener(what, updateState);
     }
 }

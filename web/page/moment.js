@@ -57,9 +57,14 @@ export function followMoment(given) {
             writeAddress('#t=' + second);
         }
     }, addressEveryMs);
+    // At the end the address names no moment: Replay starts from the beginning. A stopped run keeps the
+    // moment the address shows, where the next run starts.
     player.addEventListener('ended', function () {
         writeAddress(location.pathname + location.search);
         moment = {};
+    });
+    player.addEventListener('emptied', function () {
+        moment = readMoment(location.hash);
     });
     // The moment the viewer gave, from the event: by the time it is handled, the address may have been
     // typed again.

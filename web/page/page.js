@@ -18,8 +18,10 @@ import { loadMusic, musicAudio, musicDecoding, musicJoinStepMs, musicSource, mus
          setLoop } from './music_player.js';
 import { player, setUpPlayer } from './player.js';
 import { lastFrameDrawnMs, loadProgramFiles, makeContext, programModule, programWallToDemo,
-         sizeCanvas } from './program.js';
+         reduceFlashingChanged, sizeCanvas } from './program.js';
 import { fail, pageFailed, readLoadingFrom, showMessage, showProgress, showProgressBar } from './screen.js';
+import { keepOffline } from './offline.js';
+import { setUpWakeLock } from './wake_lock.js';
 
 const address = readAddress(location);
 
@@ -74,21 +76,28 @@ function startPlayer() {
     setUpVolume();
     setUpMediaSession();
     setUpKeys();
+    setUpWakeLock();
+    // The program first on the line, then the music, its first piece soon after.
     const listed = fetchManifest(true);
-    loadMusic(listed, player.takeMusic).then(function (audio) {
+    const programFetched = listed.then(loadProgramFiles);
+    const musicLoaded = loadMusic(programFetched, player.takeMusic);
+    musicLoaded.then(function (audio) {
         if (audio.problem && !pageFailed()) {
             showMessage(audio.problem, 'music');
         }
         if (audio.buffer) {
             player.takeMusic();
         }
-        showProgressBar(false);
+        // The bar goes when nothing more loads: the program may still be on its way.
+        if (player.canStart) {
+            showProgressBar(false);
+        }
         if (player.canStart && !player.running && !player.ended) {
             showProgress();
         }
     });
-    listed.then(loadProgramFiles).then(function () { player.load(); },
-                                       function (error) { fail(error.message); });
+    programFetched.then(function () { player.load(); }, function (error) { fail(error.message); });
+    Promise.all([programFetched, musicLoaded]).then(keepOffline, function () {});
     watchForStalls(function () { return musicState() !== 'loading' && player.canStart; });
     // A hidden tab pauses the run; coming back leaves it paused.
     document.addEventListener('visibilitychange', function () {
@@ -96,6 +105,7 @@ function startPlayer() {
             player.pause();
         }
     });
+    player.addEventListener('flashingchange', reduceFlashingChanged);
     window.addEventListener('resize', player.redrawHeld);
     document.addEventListener('fullscreenchange', player.redrawHeld);
     document.getElementById('notice').addEventListener('click', function () {

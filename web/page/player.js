@@ -2,30 +2,33 @@
 // the sound's volume and mute, reduced flashing) and the only code that changes it. `player` speaks a
 // media element's interface: play(), pause(), currentTime (setting it seeks), duration, paused, ended,
 // muted, volume, and the events 'play', 'pause', 'timeupdate', 'seeking', 'seeked', 'volumechange' and
-// 'ended'; beside them 'error' when the program stops on an error of its own and 'flashingchange' for
+// 'ended' (the time has reached the total, where it stops); beside them 'emptied' when a run is stopped
+// (Escape's end), 'error' when the program stops on an error of its own and 'flashingchange' for
 // reduced flashing. The page's controls, keys and media session ask it for changes and draw from its
 // events.
 //
 // A run starts on play() (as soon as a program is ready) from the moment the address names, with its
-// music at the matching sample; stop() ends it as the desktop's Escape does, a fresh program then waiting
-// for the next. Paused, the picture holds a frame of a steady run and the music stops; going on is a
+// music at the matching sample. At the total it ends as a video does: the time stops there, the end
+// titles stay drawn, and play() starts again from 0. stop() ends it as the desktop's Escape does, a fresh
+// program then waiting for the next. Paused, the picture holds a frame of a steady run and the music stops; going on is a
 // jump to the held moment, so the music takes up at the matching sample as after any jump. Between runs
-// the player is paused.
+// the player is paused. Paused, nothing runs: the held frame is drawn once, the program's animation loop
+// waits and the sound output is suspended, until the run goes on.
 import { scheduledEndSeconds } from './chapters.js';
 import { clockKind, elapsedMs, runOnPage, runSeconds, stopClock, waitAt } from './clock.js';
-import { bytesInAll, bytesLoaded } from './loading.js';
 import { joinMusic, musicAudio, musicDecoding, musicState, playMusicFrom, resumeAudio,
          resumeInGesture, setMusicLevel, stopMusic, suspendAudio, watchOutput } from './music_player.js';
-import { makeProgram, programModule, programWallToDemo } from './program.js';
+import { makeProgram, programModule, programWallToDemo, runProgramLoop } from './program.js';
 import { fail, pageFailed, sayEnded, showMessage, showNotice, showProgress,
          showProgressBar } from './screen.js';
 
 const frameRate = 60; // a jump, a held frame and a frame step are of a steady run at this rate
-const timeUpdateMs = 250; // how often a playing run tells its time
+const timeUpdateMs = 250; // how often a playing run tells its time (and sees whether it has reached the total)
+const totalSeconds = 190; // the run's length: the scheduled part, then the end titles shown until here
 
 let running = false; // a run is on: its program draws, playing or paused
 let paused = true;
-let ended = false; // the last run was ended; the next starts afresh
+let ended = false; // the run reached the total (and holds its last frame), or the last run was stopped
 let heldFrame = 0; // the frame a paused run holds, of a steady run at frameRate
 let volume = 1; // the sound's level from 0 to 1 as an amplitude: half the volume is -6 dB
 let muted = false;
@@ -95,7 +98,27 @@ function currentTime() {
 
 function setTicking(on) {
     clearInterval(ticker);
-    ticker = on ? setInterval(function () { tell('timeupdate'); }, timeUpdateMs) : 0;
+    ticker = on ? setInterval(tick, timeUpdateMs) : 0;
+}
+
+function tick() {
+    if (playing() && runSeconds() >= totalSeconds) {
+        finish();
+    } else {
+        tell('timeupdate');
+    }
+}
+
+// The total reached: the run holds its last frame there, paused and ended.
+function finish() {
+    stopMusic();
+    paused = true;
+    ended = true;
+    setTicking(false);
+    hold(Math.round(totalSeconds * frameRate));
+    tell('timeupdate');
+    tell('pause');
+    tell('ended');
 }
 
 // The frame of a steady run, drawn now and held; the run's time stands there.
@@ -110,7 +133,11 @@ function hold(frame) {
 // drawing them, the music at the matching sample. Paused, the first frame at or after the moment is drawn
 // at once, as a playing run shows it after a jump.
 function seek(seconds, onAudio) {
-    seconds = Math.max(0, seconds);
+    seconds = Math.min(totalSeconds, Math.max(0, seconds));
+    // A run that has ended and is moved back is no longer at its end.
+    if (running && ended && seconds < totalSeconds) {
+        ended = false;
+    }
     tell('seeking');
     const frame = Math.ceil(seconds * frameRate - 1e-9);
     if (paused) {
@@ -171,7 +198,12 @@ function play() {
         return Promise.resolve();
     }
     const started = new Promise(function (resolve) { playWaits.push(resolve); });
-    if (running) {
+    if (running && ended) {
+        // Replay: from the beginning, with the music.
+        ended = false;
+        heldFrame = 0;
+        resume();
+    } else if (running) {
         resume();
     } else {
         requestStart();
@@ -186,9 +218,11 @@ function pause() {
     // The frame under way when the viewer paused, not the one after it.
     const frame = Math.floor(runSeconds() * frameRate + 1e-9);
     stopMusic();
+    suspendAudio();
     paused = true;
     setTicking(false);
     hold(frame);
+    runProgramLoop(false);
     tell('pause');
 }
 
@@ -198,6 +232,7 @@ function resume() {
     }
     resumeInGesture();
     paused = false;
+    runProgramLoop(true);
     seek(heldSeconds(), clockKind() === 'audio');
     // Music that arrived while the run was paused joins it now.
     takeMusic();
@@ -293,7 +328,7 @@ function stop() {
     stopRun();
     ended = true;
     programModule()._glimStop();
-    tell('ended');
+    tell('emptied');
     sayEnded();
     canStart = false;
     startWanted = false;
@@ -319,7 +354,8 @@ function programMade() {
         return;
     }
     canStart = true;
-    showProgressBar(bytesLoaded() < bytesInAll());
+    // The bar stays only for music still on its way; music that failed is said, not waited for.
+    showProgressBar(musicState() === 'loading');
     if (!ended) {
         showProgress();
     }
@@ -345,6 +381,8 @@ Object.defineProperties(player, {
     ended: getter(function () { return ended; }),
     currentTime: { get: currentTime, set: seekTo, enumerable: true },
     duration: getter(duration),
+    // The run's whole length in seconds heard: the time stops there and the run has ended.
+    total: getter(function () { return totalSeconds; }),
     volume: { get: function () { return volume; }, set: setVolume, enumerable: true },
     muted: { get: function () { return muted; }, set: setMuted, enumerable: true },
     reduceFlashing: { get: function () { return reduceFlashing; }, set: setReduceFlashing, enumerable: true },

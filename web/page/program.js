@@ -2,12 +2,15 @@
 // page's one WebGL 2 context, and the picture's box (4:3 in any window, the drawing buffer at the
 // device's pixels; the test interface's buffer the size its address gives). What a run asks of the
 // program (its time, whether it holds its frame, reduced flashing) comes from whoever makes it.
-import { followReduceFlashing } from './flash.js';
+import { followReduceFlashing, updateReduceFlashing } from './flash.js';
 import { fetchChecked, programFiles } from './loading.js';
 import { fail } from './screen.js';
 
 const canvas = document.getElementById('canvas');
 const aspect = 4 / 3;
+// The pixels a frame draws on a screen of more than one pixel per CSS pixel, whatever its size: a phone's
+// picture at its screen's density stays within what its GPU fills at the frame rate.
+const pixelLimit = 2.5e6;
 
 const program = { wasm: null, data: null };
 
@@ -26,12 +29,28 @@ const limited = {
     get reduceFlashing() { return run.reduceFlashing(); },
 };
 
+// The run's reduced flashing changed: the present program's limiter follows at once.
+export function reduceFlashingChanged() {
+    updateReduceFlashing(limited);
+}
+
 export function programModule() {
     return module;
 }
 
 export function programWallToDemo() {
     return wallToDemo;
+}
+
+// The program's animation loop on or off: a held frame needs none, so a paused run asks for none.
+export function runProgramLoop(on) {
+    if (module) {
+        if (on) {
+            module.resumeMainLoop();
+        } else {
+            module.pauseMainLoop();
+        }
+    }
 }
 
 export function lastFrameDrawnMs() {
@@ -51,6 +70,12 @@ export function drawingBufferSize() {
     return { width: context.drawingBufferWidth, height: context.drawingBufferHeight };
 }
 
+function screenRatio() {
+    return window.devicePixelRatio || 1;
+}
+
+// The drawing buffer is the box at the screen's pixels (the test interface's at its address's size),
+// below the pixel limit on a dense screen.
 export function sizeCanvas() {
     let width, height, bufferWidth, bufferHeight;
     if (address.test) {
@@ -60,9 +85,11 @@ export function sizeCanvas() {
     } else {
         width = Math.min(window.innerWidth, window.innerHeight * aspect);
         height = width / aspect;
-        const ratio = window.devicePixelRatio || 1;
-        bufferWidth = Math.max(1, Math.round(width * ratio));
-        bufferHeight = Math.max(1, Math.round(height * ratio));
+        const ratio = screenRatio();
+        const scale = ratio > 1 ? Math.max(1, Math.min(ratio, Math.sqrt(pixelLimit / (width * height))))
+            : ratio;
+        bufferWidth = Math.max(1, Math.round(width * scale));
+        bufferHeight = Math.max(1, Math.round(height * scale));
     }
     canvas.style.width = width + 'px';
     canvas.style.height = height + 'px';
@@ -127,6 +154,10 @@ export function makeProgram(asks) {
     return new Promise(function (resolve, reject) {
         const settings = {
             glimContext: context,
+            // What the frame path's supersampling follows: the screen's density and the pixel limit (none
+            // for the test interface, whose frames are the capture's at every size).
+            glimPixelRatio: address.test ? 1 : screenRatio(),
+            glimPixelLimit: address.test ? Infinity : pixelLimit,
             wasmBinary: program.wasm,
             // The data files were downloaded and checked with the rest; each instance gets its own copy.
             getPreloadedPackage: function () { return program.data.slice(0); },

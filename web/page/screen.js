@@ -6,14 +6,16 @@ const noticeText = document.getElementById('notice-text');
 const progress = document.getElementById('progress');
 const progressFill = document.getElementById('progress-fill');
 const hints = document.getElementById('hints');
+const tryAgain = document.getElementById('try-again');
 const message = document.getElementById('message');
 
 const messageMs = 6000;
-const endHints = 'space: full screen \u00b7 #t=SECONDS in the address starts at that second';
+const endHints = 'Space or k: play from there \u00b7 then Home or 0: the start \u00b7 ?: all the keys';
 // Where there is no keyboard or mouse, the words are of taps.
 const touchOnly = matchMedia('(hover: none) and (pointer: coarse)').matches;
 const startWords = touchOnly ? 'Tap to start.' : 'Click or press a key to start.';
-const againWords = touchOnly ? 'Tap to start it again.' : 'Click or press a key to start it again.';
+const againWords = touchOnly ? 'Tap to start it again where it stopped.' :
+    'Click or press a key to start it again where it stopped.';
 
 // What the message over the picture says, by what each part is about ('download', 'music', 'moment'),
 // in the order said: the music joining takes back its own word, not the address's.
@@ -34,8 +36,9 @@ export function showProgressBar(shown) {
     progress.hidden = !shown;
 }
 
-// A problem that ends the page's hopes: said on the start screen, which stays. The first one is the
-// cause; what fails after it only follows from it. Nothing can start, so no key is offered.
+// A problem that ends the page's hopes: said on the start screen, which stays, with a Try again that loads
+// the page anew (and with it what failed). The first one is the cause; what fails after it only follows
+// from it. Nothing can start, so no key is offered.
 export function fail(text) {
     if (failed) {
         console.error(text);
@@ -47,6 +50,8 @@ export function fail(text) {
     say(text);
     notice.hidden = false;
     notice.style.cursor = 'default';
+    tryAgain.hidden = false;
+    tryAgain.onclick = function () { location.reload(); };
     console.error(text);
 }
 
@@ -106,7 +111,9 @@ export function showProgress() {
     if (failed || !state || state.total === 0) {
         return;
     }
-    progressFill.style.width = Math.min(100, 100 * state.loaded / state.total).toFixed(1) + '%';
+    const percent = Math.min(100, 100 * state.loaded / state.total);
+    progressFill.style.width = percent.toFixed(1) + '%';
+    progress.setAttribute('aria-valuenow', String(Math.floor(percent)));
     const amount = megabytes(state.loaded) + ' of ' + megabytes(state.total) + ' MB';
     if (!state.canStart) {
         say('Loading: ' + amount + '.' +

@@ -1,7 +1,9 @@
 // The player's buttons in the controls (play and pause, the chapter list, a link to this moment, full
-// screen; the volume's are in volume.js) and what the picture does with a press: a tap shows or hides the
-// controls and never seeks, a double tap at the left or right third jumps 10 s, a click pauses or goes on.
-// A press that showed the controls is not taken by the control that appeared under it.
+// screen; the volume's are in volume.js), the Replay over the picture at the end, and what the picture does
+// with a press: a tap shows or hides the controls and never seeks, a double tap at the left or right third
+// jumps 10 s (and says so there), a click pauses or goes on, a double click goes full screen and back.
+// A press that showed the controls is not taken by the control that appeared under it. Each icon button's
+// name is what its icon shows (index.html draws the icon from the name).
 import { chapterSeconds, chapters } from '../chapters.js';
 import { clockText } from '../clock.js';
 import { fullScreenAvailable, toggleFullScreen } from '../full_screen.js';
@@ -15,10 +17,15 @@ const labelsButton = document.getElementById('labels');
 const chapterList = document.getElementById('chapter-list');
 const linkButton = document.getElementById('copy-link');
 const fullScreenButton = document.getElementById('fullscreen');
+const replayButton = document.getElementById('replay');
+const seekNote = document.getElementById('seek-note');
 
 export const jumpSeconds = 10; // a double tap at a side, j and l, Left and Right
 const doubleTapMs = 350; // a second tap within this long at the same side is a double tap
 const sideShare = 1 / 3; // the left and right thirds of the screen
+const seekNoteMs = 700; // how long "+10 s" shows after a double tap
+
+let seekNoteTimer = 0;
 
 let lastTap = null; // { at, side } of the tap before
 
@@ -31,16 +38,31 @@ export function togglePlay() {
     }
 }
 
+function nameButton(button, word) {
+    button.setAttribute('aria-label', word);
+    button.title = word;
+}
+
 function showPlayState() {
-    const word = player.paused ? 'Play' : 'Pause';
-    playButton.textContent = word;
-    playButton.setAttribute('aria-label', word);
+    nameButton(playButton, player.paused ? 'Play' : 'Pause');
+    replayButton.hidden = !(player.running && player.ended);
 }
 
 function showFullScreen() {
-    const word = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
-    fullScreenButton.textContent = word;
-    fullScreenButton.setAttribute('aria-label', word);
+    nameButton(fullScreenButton, document.fullscreenElement ? 'Leave full screen' : 'Full screen');
+}
+
+// The chapter now playing, marked in the list.
+function markChapter() {
+    let current = null;
+    for (const button of chapterList.children) {
+        if (Number(button.dataset.seconds) <= player.currentTime + 1e-6) {
+            current = button;
+        }
+    }
+    for (const button of chapterList.children) {
+        button.setAttribute('aria-current', String(button === current));
+    }
 }
 
 // The chapter list: one button a scene, placed by the program's factor from the time heard to demo time,
@@ -52,13 +74,12 @@ function buildChapterList() {
         button.type = 'button';
         button.dataset.seconds = String(seconds);
         button.textContent = clockText(seconds) + ' ' + chapter.name;
-        button.setAttribute('aria-label', 'Chapter: ' + chapter.name + ' at ' + clockText(seconds));
         chapterList.appendChild(button);
     }
     chapterList.addEventListener('click', function (event) {
         const button = event.target.closest('button');
         if (button) {
-            showChapterList(false);
+            closeChapterList();
             player.currentTime = Number(button.dataset.seconds);
         }
     });
@@ -67,6 +88,31 @@ function buildChapterList() {
 function showChapterList(shown) {
     chapterList.hidden = !shown;
     labelsButton.setAttribute('aria-expanded', String(shown));
+    if (shown) {
+        markChapter();
+    }
+}
+
+// Closes the chapter list with the focus back on its button; false when it was not open.
+export function closeChapterList() {
+    if (chapterList.hidden) {
+        return false;
+    }
+    const within = chapterList.contains(document.activeElement);
+    showChapterList(false);
+    if (within) {
+        labelsButton.focus();
+    }
+    return true;
+}
+
+function showSeekNote(side) {
+    seekNote.textContent = (side > 0 ? '+' : '-') + jumpSeconds + ' s';
+    seekNote.style.left = side > 0 ? '' : '10%';
+    seekNote.style.right = side > 0 ? '10%' : '';
+    seekNote.hidden = false;
+    clearTimeout(seekNoteTimer);
+    seekNoteTimer = setTimeout(function () { seekNote.hidden = true; }, seekNoteMs);
 }
 
 // The address of this moment, its whole second: copied where the browser lets the page, else shown.
@@ -90,7 +136,7 @@ function sideOf(event) {
 
 // A press that ends on the picture, not on a control or the start screen.
 function onPictureUp(event) {
-    if (!player.running || event.target.closest('#bar, #notice, #message')) {
+    if (!player.running || event.target.closest('#bar, #notice, #message, #replay, #keys-help')) {
         return;
     }
     if (event.pointerType === 'mouse') {
@@ -104,6 +150,7 @@ function onPictureUp(event) {
     lastTap = double ? null : { at: event.timeStamp, side: side };
     if (double) {
         player.currentTime = player.currentTime + side * jumpSeconds;
+        showSeekNote(side);
         showControls();
     } else if (pressWhileShown() && controlsShown() && !player.paused) {
         hideControls();
@@ -130,6 +177,17 @@ export function setUpButtons() {
     fullScreenButton.addEventListener('click', toggleFullScreen);
     document.addEventListener('fullscreenchange', showFullScreen);
     window.addEventListener('pointerup', onPictureUp);
+    window.addEventListener('dblclick', function (event) {
+        if (player.running && !event.target.closest('#bar, #notice, #message, #replay, #keys-help')) {
+            toggleFullScreen();
+        }
+    });
+    replayButton.addEventListener('click', function () { player.play(); });
+    player.addEventListener('timeupdate', function () {
+        if (!chapterList.hidden) {
+            markChapter();
+        }
+    });
     player.addEventListener('play', function () {
         if (!chapterList.hasChildNodes()) {
             buildChapterList();
@@ -137,6 +195,13 @@ export function setUpButtons() {
         showPlayState();
     });
     player.addEventListener('pause', showPlayState);
-    player.addEventListener('ended', function () { showChapterList(false); });
+    player.addEventListener('ended', function () {
+        showChapterList(false);
+        showPlayState();
+    });
+    player.addEventListener('emptied', function () {
+        showChapterList(false);
+        showPlayState();
+    });
     player.addEventListener('error', function () { showChapterList(false); });
 }

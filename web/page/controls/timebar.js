@@ -2,8 +2,9 @@
 // player's buttons beside them (index.html's #bar), shown when a run starts and while the viewer moves the
 // mouse, taps or presses a key, hidden after a while without input unless the run is paused. A press on
 // the track jumps there and a drag scrubs, the frame shown as it goes; the track takes a press only
-// while it was shown before the press, so that the tap that shows the controls never seeks. The time and
-// the state drawn are the player's, redrawn on its events.
+// while it was shown before the press, so that the tap that shows the controls never seeks; the time and
+// scene under the pointer or the dragging finger show above it. The controls stay while the focus is in
+// them. The time and the state drawn are the player's, redrawn on its events.
 import { chapterSeconds, chapters } from '../chapters.js';
 import { clockText } from '../clock.js';
 import { player } from '../player.js';
@@ -13,8 +14,8 @@ const track = document.getElementById('track');
 const played = document.getElementById('played');
 const barChapter = document.getElementById('bar-chapter');
 const barTime = document.getElementById('bar-time');
-
-const barSeconds = 190; // the time bar's length: past the last scene, into the end titles
+const handle = document.getElementById('handle');
+const preview = document.getElementById('preview');
 const hideMs = 2500; // the controls go after this long without input while the run plays
 
 let hideTimer = 0;
@@ -35,6 +36,8 @@ function chapterAt(seconds) {
 // The track's pieces, one a scene, placed by the program's factor from the time heard to demo time.
 function buildChapters() {
     chaptersBuilt = true;
+    const barSeconds = player.total;
+    track.setAttribute('aria-valuemax', String(barSeconds));
     for (let i = 0; i < chapters.length; i++) {
         const from = chapterSeconds(chapters[i], player.wallToDemo);
         const to = i + 1 < chapters.length ? chapterSeconds(chapters[i + 1], player.wallToDemo) : barSeconds;
@@ -52,11 +55,20 @@ function updateBar() {
         return;
     }
     const seconds = player.currentTime;
-    played.style.width = Math.min(100, 100 * seconds / barSeconds) + '%';
-    barChapter.textContent = chapterAt(seconds).name;
+    const barSeconds = player.total;
+    const share = Math.min(100, 100 * seconds / barSeconds) + '%';
+    played.style.width = share;
+    handle.style.left = share;
+    const chapter = chapterAt(seconds);
+    barChapter.textContent = chapter.name;
     barTime.textContent = clockText(seconds) + ' / ' + clockText(barSeconds);
     track.setAttribute('aria-valuenow', String(Math.floor(seconds)));
-    track.setAttribute('aria-valuetext', clockText(seconds) + ', ' + barChapter.textContent);
+    track.setAttribute('aria-valuetext', clockText(seconds) + ' of ' + clockText(barSeconds) + ', ' +
+                       chapter.name);
+    const pieces = track.querySelectorAll('.chapter');
+    for (let i = 0; i < pieces.length; i++) {
+        pieces[i].classList.toggle('current', chapters[i] === chapter);
+    }
 }
 
 export function controlsShown() {
@@ -78,7 +90,17 @@ export function showControls() {
     updateBar();
     clearTimeout(hideTimer);
     if (!player.paused) {
-        hideTimer = setTimeout(hideControls, hideMs);
+        hideTimer = setTimeout(hideUnlessFocused, hideMs);
+    }
+}
+
+// The controls go after a while, unless the keyboard's focus is in them: its place is never lost (a
+// mouse's click leaves a focus that is not shown, and the controls go).
+function hideUnlessFocused() {
+    if (bar.querySelector(':focus-visible')) {
+        hideTimer = setTimeout(hideUnlessFocused, hideMs);
+    } else {
+        hideControls();
     }
 }
 
@@ -94,7 +116,18 @@ export function hideControls() {
 
 function trackSeconds(event) {
     const box = track.getBoundingClientRect();
-    return barSeconds * Math.min(1, Math.max(0, (event.clientX - box.left) / box.width));
+    return player.total * Math.min(1, Math.max(0, (event.clientX - box.left) / box.width));
+}
+
+// The time and scene under the pointer, above the track, kept within the screen.
+function showPreview(event) {
+    const seconds = trackSeconds(event);
+    preview.textContent = clockText(seconds) + ' ' + chapterAt(seconds).name;
+    preview.hidden = false;
+    const box = track.getBoundingClientRect();
+    const half = preview.offsetWidth / 2;
+    const x = Math.min(box.width - half, Math.max(half, event.clientX - box.left));
+    preview.style.left = x + 'px';
 }
 
 // A press on the track jumps; held, the run pauses while the pointer drags, each frame drawn as it
@@ -108,13 +141,17 @@ function onTrackDown(event) {
     scrub = { pointer: event.pointerId, resumeAfter: !player.paused };
     player.pause();
     player.currentTime = trackSeconds(event);
+    showPreview(event);
     showControls();
 }
 
 function onTrackMove(event) {
     if (scrub && event.pointerId === scrub.pointer) {
         player.currentTime = trackSeconds(event);
+        showPreview(event);
         showControls();
+    } else if (event.pointerType === 'mouse' && player.running) {
+        showPreview(event);
     }
 }
 
@@ -124,6 +161,7 @@ function onTrackUp(event) {
     }
     const resumeAfter = scrub.resumeAfter;
     scrub = null;
+    preview.hidden = true;
     if (resumeAfter) {
         player.play();
     }
@@ -144,7 +182,9 @@ export function setUpTimeBar() {
             updateBar();
         }
     });
-    player.addEventListener('ended', hideControls);
+    // At the end the controls stay, paused, beside the Replay; a stopped run has none.
+    player.addEventListener('ended', showControls);
+    player.addEventListener('emptied', hideControls);
     player.addEventListener('error', hideControls);
     // A tap makes a mouse move of its own: only a real mouse shows the controls by moving.
     window.addEventListener('pointermove', function (event) {
@@ -158,4 +198,9 @@ export function setUpTimeBar() {
     track.addEventListener('pointermove', onTrackMove);
     track.addEventListener('pointerup', onTrackUp);
     track.addEventListener('pointercancel', onTrackUp);
+    track.addEventListener('pointerleave', function () {
+        if (!scrub) {
+            preview.hidden = true;
+        }
+    });
 }

@@ -7,8 +7,8 @@ const volumeSlider = document.getElementById('volume');
 
 function showVolume() {
     const word = player.muted ? 'Unmute' : 'Mute';
-    muteButton.textContent = word;
     muteButton.setAttribute('aria-label', word);
+    muteButton.title = word;
     volumeSlider.value = String(player.muted ? 0 : player.volume);
 }
 

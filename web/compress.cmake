@@ -1,0 +1,21 @@
+# Writes beside each of the site's text files, its wasm and its data a gzip copy (NAME.gz) and, when
+# BROTLI names the brotli program, a brotli copy (NAME.br), each written anew only when its file is newer;
+# a copy whose file is gone goes too. Run as: cmake -DDIR=site [-DBROTLI=/usr/bin/brotli] -P compress.cmake
+file(GLOB_RECURSE names RELATIVE ${DIR} ${DIR}/*.html ${DIR}/*.js ${DIR}/*.json ${DIR}/*.wasm ${DIR}/*.data)
+find_program(GZIP gzip REQUIRED)
+foreach(name ${names})
+    set(file ${DIR}/${name})
+    if(NOT EXISTS ${file}.gz OR ${file} IS_NEWER_THAN ${file}.gz)
+        execute_process(COMMAND ${GZIP} -9 -n -c ${file} OUTPUT_FILE ${file}.gz COMMAND_ERROR_IS_FATAL ANY)
+    endif()
+    if(BROTLI AND (NOT EXISTS ${file}.br OR ${file} IS_NEWER_THAN ${file}.br))
+        execute_process(COMMAND ${BROTLI} -q 11 -c ${file} OUTPUT_FILE ${file}.br COMMAND_ERROR_IS_FATAL ANY)
+    endif()
+endforeach()
+file(GLOB_RECURSE copies ${DIR}/*.gz ${DIR}/*.br)
+foreach(copy ${copies})
+    string(REGEX REPLACE "\\.(gz|br)$" "" file ${copy})
+    if(NOT EXISTS ${file})
+        file(REMOVE ${copy})
+    endif()
+endforeach()
