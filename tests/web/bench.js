@@ -1,9 +1,10 @@
 // The browser bench: every frame of the demo drawn in headless Chromium (SwiftShader) at a fixed rate from
-// 0, as glim-capture --bench draws them, summed up per section of the timeline: the frame's wall time
-// (drawn and waited for with a one-pixel read-back), the main thread's time in the frame callback (the
-// demo's code, the renderer and its WebGL calls) and the draw calls the frame issues, counted from outside
-// the program. With --desktop, glim-capture --bench runs just after on the same machine and both are shown
-// side by side.
+// 0, as glim-capture --bench draws them, summed up per section of the timeline: the main thread's time to
+// submit the frame (the demo's code, the renderer and its WebGL calls up to its last flush: what a phone's
+// main thread spends while its GPU draws apart), the whole frame with the one-pixel read-back that waits
+// for SwiftShader to finish it on this machine's CPUs (the frame's wall time, of which the read-back is
+// the wait), and the draw calls the frame issues, counted from outside the program. With --desktop,
+// glim-capture --bench runs just after on the same machine and both are shown side by side.
 // With --size WxH the page fills a viewport of that size at one device pixel per CSS pixel, its buffer
 // then W by H (supersampled at any size but 640x480); the desktop's bench stays at 640x480.
 // With --cpus N the bench, the browser and the desktop's bench run on the first N CPUs only: SwiftShader
@@ -13,8 +14,10 @@
 // With --throttle R the page's main thread runs R times slower (DevTools' Emulation.setCPUThrottlingRate,
 // set after the first frame, so that the start-up stays out of the figures): 4 is the mobile profile of
 // the common page audits, 6 a low-end phone. SwiftShader's workers, in the GPU process, are not slowed.
-// Usage: node tests/web/bench.js [--fps N] [--to SECONDS] [--size WxH] [--cpus N] [--throttle R] [--desktop]
-//        [--json]
+// A list (--throttle 1,4,6) runs the browser once for each rate, one after another, and the desktop's
+// bench once after them; each rate's table ends with whether the submit time meets the aims for it.
+// Usage: node tests/web/bench.js [--fps N] [--to SECONDS] [--size WxH] [--cpus N] [--throttle R[,R...]]
+//        [--desktop] [--json]
 'use strict';
 
 const fs = require('fs');
@@ -148,13 +151,15 @@ function summarise(frames) {
         const late = main.filter(function (ms) { return ms > 1000 / 60; }).length;
         const n = list.length;
         const total = wall.reduce(function (a, b) { return a + b; }, 0);
+        const readBack = list.map(function (f) { return f[1] - f[2]; }).sort(function (a, b) { return a - b; });
         figures.push({ startMs: sectionStarts[s],
                        endMs: s + 1 < sectionStarts.length ? sectionStarts[s + 1] : null,
                        frames: n, medianMs: median(wall), p99Ms: wall[Math.max(0, Math.ceil(n * 0.99) - 1)],
                        fps: n * 1000 / total, mainMedianMs: median(main),
                        mainMeanMs: main.reduce(function (a, b) { return a + b; }, 0) / n,
                        mainP99Ms: main[Math.max(0, Math.ceil(n * 0.99) - 1)],
-                       mainLateShare: late / n,
+                       mainLateShare: late / n, readBackMedianMs: median(readBack),
+                       wholeLateShare: wall.filter(function (ms) { return ms > 1000 / 60; }).length / n,
                        drawCallsMax: Math.max(...calls), uploadMbMax: Math.max(...uploads) / 1e6,
                        uploadMbMean: uploads.reduce(function (a, b) { return a + b; }, 0) / n / 1e6 });
     });
@@ -179,8 +184,64 @@ function desktopBench(fps, toSeconds) {
     const out = execFileSync(path.join(lib.hostBuild, 'glim-capture'),
                              ['--data', path.join(lib.hostBuild, 'data'), '--bench', '--json', '--fps',
                               String(fps), '--to', String(toSeconds)],
-                             { stdio: ['ignore', 'pipe', 'ignore'] });
+                             { stdio: ['ignore', 'pipe', 'pipe'] });
     return JSON.parse(out);
+}
+
+// The page's aims for the submit time: at a phone's 4x, every section's median within 3 ms and its 99th
+// percentile within a 120 Hz frame; unthrottled, the cube grid's two sections' medians within 0.8 ms.
+const throttledAims = { rate: 4, medianMs: 3, p99Ms: 1000 / 120 };
+const unthrottledAims = { sections: [39000, 52000], medianMs: 0.8 };
+
+function aimsMet(throttle, figures) {
+    if (throttle === throttledAims.rate) {
+        const missed = figures.filter(function (f) {
+            return f.mainMedianMs > throttledAims.medianMs || f.mainP99Ms > throttledAims.p99Ms;
+        });
+        return 'aims at ' + throttle + 'x (submit median <= ' + throttledAims.medianMs + ' ms, p99 <= ' +
+               throttledAims.p99Ms.toFixed(1) + ' ms, every section): ' +
+               (missed.length ? 'missed in ' + missed.map(function (f) { return f.startMs; }).join(', ')
+                              : 'held');
+    }
+    if (throttle === 1) {
+        const missed = unthrottledAims.sections.filter(function (start) {
+            const f = figures.find(function (f) { return f.startMs === start; });
+            return !f || f.mainMedianMs > unthrottledAims.medianMs;
+        });
+        return 'aims at 1x (submit median <= ' + unthrottledAims.medianMs + ' ms in the sections from ' +
+               unthrottledAims.sections.join(' and ') + '): ' +
+               (missed.length ? 'missed or not measured in ' + missed.join(', ') : 'held');
+    }
+    return null;
+}
+
+function printRun(size, fps, cpuCount, run, desktop) {
+    console.log('web bench: ' + size.join('x') + ', ' + fps + ' frames per second, main thread slowed ' +
+                run.throttle + 'x, ' + cpuCount + ' of ' + os.cpus().length + ' CPUs, ' + os.cpus()[0].model +
+                ', ' + run.renderer + '; load average ' + run.loadBefore.toFixed(1) + ' before, ' +
+                run.loadAfter.toFixed(1) + ' after; the host took ' + (100 * run.steal).toFixed(1) +
+                '% of the machine\'s CPU time during the browser\'s frames (steal)');
+    console.log('section (ms)     frames   submit median  p99   late   read-back  whole median  p99   late' +
+                '      fps  calls  upload MB  most' + (desktop ? '   desktop median   p99      fps' : ''));
+    run.figures.forEach(function (f, i) {
+        const span = f.startMs + '-' + (f.endMs === null ? 'end' : f.endMs);
+        let line = span.padEnd(15) + String(f.frames).padStart(8) + f.mainMedianMs.toFixed(2).padStart(15) +
+                   f.mainP99Ms.toFixed(2).padStart(6) + ((100 * f.mainLateShare).toFixed(1) + '%').padStart(7) +
+                   f.readBackMedianMs.toFixed(2).padStart(12) + f.medianMs.toFixed(2).padStart(14) +
+                   f.p99Ms.toFixed(2).padStart(6) + ((100 * f.wholeLateShare).toFixed(1) + '%').padStart(7) +
+                   f.fps.toFixed(1).padStart(9) + String(f.drawCallsMax).padStart(7) +
+                   f.uploadMbMean.toFixed(2).padStart(11) + f.uploadMbMax.toFixed(2).padStart(6);
+        if (desktop) {
+            const d = desktop.sections[i];
+            line += d.medianMs.toFixed(2).padStart(17) + d.p99Ms.toFixed(2).padStart(6) +
+                    d.fps.toFixed(1).padStart(9);
+        }
+        console.log(line);
+    });
+    const aims = aimsMet(run.throttle, run.figures);
+    if (aims) {
+        console.log(aims);
+    }
 }
 
 (async function () {
@@ -195,48 +256,41 @@ function desktopBench(fps, toSeconds) {
     const fps = option('--fps', 60);
     const toSeconds = option('--to', 190);
     const endFrame = Math.ceil(toSeconds * fps - 1e-9);
-    const load = os.loadavg()[0];
     const sizeArgument = process.argv.indexOf('--size');
     const size = sizeArgument >= 0 ? process.argv[sizeArgument + 1].split('x').map(Number) : [640, 480];
-    const throttle = option('--throttle', 1);
-    const ticks = cpuTicks();
-    const run = await browserFrames(fps, endFrame, size, throttle);
-    const steal = stealShare(ticks, cpuTicks());
-    const figures = summarise(run.frames);
+    // One browser run for each rate given (--throttle 1,4,6), one after another, then the desktop's.
+    const throttleArgument = process.argv.indexOf('--throttle');
+    const throttles = throttleArgument >= 0 ? process.argv[throttleArgument + 1].split(',').map(Number) : [1];
+    const runs = [];
+    for (const throttle of throttles) {
+        const loadBefore = os.loadavg()[0];
+        const ticks = cpuTicks();
+        const run = await browserFrames(fps, endFrame, size, throttle);
+        runs.push({ throttle: throttle, renderer: run.renderer, steal: stealShare(ticks, cpuTicks()),
+                    loadBefore: loadBefore, loadAfter: os.loadavg()[0], figures: summarise(run.frames) });
+    }
     const desktop = process.argv.includes('--desktop') ? desktopBench(fps, toSeconds) : null;
-    const loadAfter = os.loadavg()[0];
     if (process.argv.includes('--json')) {
         console.log(JSON.stringify({ fps: fps, cpus: cpuCount, machineCpus: os.cpus().length,
-                                     cpu: os.cpus()[0].model, loadBefore: load, loadAfter: loadAfter,
-                                     stealShare: steal, renderer: run.renderer, throttle: throttle,
-                                     sections: figures, desktop: desktop }, null, 2));
+                                     cpu: os.cpus()[0].model, loadAfterDesktop: os.loadavg()[0],
+                                     runs: runs.map(function (run) {
+                                         return Object.assign({ aims: aimsMet(run.throttle, run.figures) },
+                                                              run);
+                                     }),
+                                     desktop: desktop }, null, 2));
         return;
     }
-    console.log('web bench: ' + size.join('x') + ', ' + fps + ' frames per second, main thread slowed ' +
-                throttle + 'x, ' + cpuCount + ' of ' +
-                os.cpus().length + ' CPUs, ' + os.cpus()[0].model + ', ' + run.renderer + '; load average ' +
-                load.toFixed(1) + ' before, ' + loadAfter.toFixed(1) + ' after; the host took ' +
-                (100 * steal).toFixed(1) + '% of the machine\'s CPU time during the browser\'s frames (steal)');
-    console.log('frame: wall time of one frame (drawn and read back); main: the frame callback on the main ' +
-                'thread (late: the share over 16.7 ms); calls: draw calls in a frame, at most; upload: buffer and ' +
-                'palette bytes a frame, the mean and the most');
-    console.log('section (ms)     frames   median      p99      fps  main med  main p99   late  calls  upload MB  most' +
-                (desktop ? '   desktop median   p99      fps' : ''));
-    figures.forEach(function (f, i) {
-        const span = f.startMs + '-' + (f.endMs === null ? 'end' : f.endMs);
-        let line = span.padEnd(15) + String(f.frames).padStart(8) + f.medianMs.toFixed(2).padStart(9) +
-                   f.p99Ms.toFixed(2).padStart(9) + f.fps.toFixed(1).padStart(9) +
-                   f.mainMedianMs.toFixed(2).padStart(10) + f.mainP99Ms.toFixed(2).padStart(10) +
-                   ((100 * f.mainLateShare).toFixed(1) + '%').padStart(7) +
-                   String(f.drawCallsMax).padStart(7) + f.uploadMbMean.toFixed(2).padStart(11) +
-                   f.uploadMbMax.toFixed(2).padStart(6);
-        if (desktop) {
-            const d = desktop.sections[i];
-            line += d.medianMs.toFixed(2).padStart(17) + d.p99Ms.toFixed(2).padStart(6) +
-                    d.fps.toFixed(1).padStart(9);
-        }
-        console.log(line);
+    console.log('submit: the main thread\'s time to submit a frame (the demo, the renderer and its WebGL calls, ' +
+                'up to its last flush; late: the share over 16.7 ms); read-back: the median wait for the frame ' +
+                'to be finished; whole: submit and read-back, the frame\'s wall time; calls: draw calls in a ' +
+                'frame, at most; upload: buffer and texture bytes a frame, the mean and the most');
+    runs.forEach(function (run) {
+        printRun(size, fps, cpuCount, run, desktop);
     });
+    if (desktop) {
+        console.log('desktop: glim-capture --bench after the browser\'s runs; load average ' +
+                    os.loadavg()[0].toFixed(1) + ' after it');
+    }
 })().catch(function (error) {
     console.error(error);
     process.exit(1);

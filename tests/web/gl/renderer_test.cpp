@@ -623,17 +623,21 @@ TEST_F(Renderer, StreamsUnchangedSinceTheLastFrameAreMarked)
         int slot, unchanged;
     };
     const Expected expected[6] = {
-        {0, 0},
-        {1, 0}, // the first frame: nothing kept yet
-        {0, faces | lines},
-        {1, faces | lines},
-        {0, faces},
-        {1, faces | lines}, // the first line moved
+        {0, 0},             // the first frame: nothing kept yet
+        {1, 0},             // its flush after the clear
+        {0, faces | lines}, // the second frame, the same
+        {1, lines},         // its flush after the clear has lines alone
+        {0, faces},         // the third: the first line moved
+        {1, lines},         // the line after the clear did not
     };
     for (int i = 0; i < 6; i++) {
         EXPECT_EQ(hostFlushes[i].slot, expected[i].slot) << "flush " << i;
-        // The empty streams compare equal too; only the ones with records matter to the upload.
-        EXPECT_EQ(hostFlushes[i].unchanged & (faces | lines), expected[i].unchanged) << "flush " << i;
+        // The empty streams compare equal too, or not, as the tests before left the kept slots: only the
+        // ones with records matter to the upload.
+        int withRecords = (hostFlushes[i].plainCorners.empty() ? 0 : faces) |
+                          (hostFlushes[i].plainLines.empty() ? 0 : lines);
+        EXPECT_EQ(hostFlushes[i].unchanged & withRecords, expected[i].unchanged & withRecords)
+            << "flush " << i;
     }
 }
 
