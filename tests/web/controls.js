@@ -399,9 +399,11 @@ async function checkKeysAndButtons(page, browserName) {
     await page.waitForFunction('window.fullscreenRequests > ' + (requests + 1), { timeout: stepWaitMs });
     await page.evaluate('document.fullscreenElement ? document.exitFullscreen() : null');
     await sleep(300);
-    // While paused the controls stay; after resume they go after a while without input.
+    // While paused the controls stay; after resume they go after a while without input, once the keyboard's
+    // focus is not in them (a focus the keys have shown keeps them).
     await sleep(3500);
     assert.strictEqual((await state(page)).barShown, true, 'shown while paused');
+    await page.evaluate('document.activeElement.blur()');
     await page.keyboard.press(browserName === 'chromium' ? 'MediaPlayPause' : 'k');
     assert.strictEqual((await state(page)).paused, false, 'the play/pause key goes on');
     await page.waitForFunction('document.getElementById("bar").hidden', { timeout: stepWaitMs, polling: 100 });

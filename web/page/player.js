@@ -39,6 +39,8 @@ let canStart = false; // a program is ready for a run
 let startWanted = false; // the viewer asked for a run before one could start
 let ticker = 0; // the interval of a playing run's timeupdate
 let startMoment = function () { return {}; };
+let reopening = false; // a resumed run waits for its output to open again, its frame still held
+let resumeWanted = 0; // counts the resumes asked for, so that one overtaken by a pause or another is dropped
 const playWaits = []; // what play() promised, kept until the run plays
 
 export const player = new EventTarget();
@@ -50,17 +52,21 @@ function tell(what) {
 // The run plays: told, and play()'s promises kept.
 function played() {
     tell('play');
+    keepPlayPromises();
+}
+
+function keepPlayPromises() {
     for (const resolve of playWaits.splice(0)) {
         resolve();
     }
 }
 
 function holds() {
-    return running && paused;
+    return running && (paused || reopening);
 }
 
 function playing() {
-    return running && !paused;
+    return running && !paused && !reopening;
 }
 
 function heldSeconds() {
@@ -93,7 +99,7 @@ function currentTime() {
     if (!running) {
         return 0;
     }
-    return paused ? heldSeconds() : runSeconds();
+    return holds() ? heldSeconds() : runSeconds();
 }
 
 function setTicking(on) {
@@ -140,7 +146,7 @@ function seek(seconds, onAudio) {
     }
     tell('seeking');
     const frame = Math.ceil(seconds * frameRate - 1e-9);
-    if (paused) {
+    if (holds()) {
         hold(frame);
     } else {
         programModule()._glimJump(frame, frameRate);
@@ -215,6 +221,15 @@ function pause() {
     if (!running || paused) {
         return;
     }
+    if (reopening) {
+        resumeWanted++;
+        // Paused again before the output opened: the frame is still held, the music not started.
+        reopening = false;
+        paused = true;
+        suspendAudio();
+        tell('pause');
+        return;
+    }
     // The frame under way when the viewer paused, not the one after it.
     const frame = Math.floor(runSeconds() * frameRate + 1e-9);
     stopMusic();
@@ -226,18 +241,31 @@ function pause() {
     tell('pause');
 }
 
+// The run is no longer paused at once, as a media element's play() leaves it; the output, suspended while
+// paused, opens again before the music is placed on its clock, as at a start (a place taken on a clock
+// that has not yet run again would be heard late), and the frame stays held until then. A pause before it
+// has opened takes the place of this resume.
 function resume() {
     if (!running || !paused) {
         return;
     }
     resumeInGesture();
     paused = false;
-    runProgramLoop(true);
-    seek(heldSeconds(), clockKind() === 'audio');
-    // Music that arrived while the run was paused joins it now.
-    takeMusic();
-    setTicking(true);
-    played();
+    reopening = true;
+    tell('play');
+    const wanted = ++resumeWanted;
+    resumeAudio().then(function () {
+        if (wanted !== resumeWanted || !running || paused) {
+            return;
+        }
+        reopening = false;
+        runProgramLoop(true);
+        seek(heldSeconds(), clockKind() === 'audio');
+        // Music that arrived while the run was paused joins it now.
+        takeMusic();
+        setTicking(true);
+        keepPlayPromises();
+    });
 }
 
 // A step of whole frames back or on, pausing the run first.
@@ -311,6 +339,7 @@ function stopRun() {
     const wasPlaying = !paused;
     running = false;
     paused = true;
+    reopening = false;
     setTicking(false);
     stopMusic();
     suspendAudio();
