@@ -28,6 +28,12 @@ int main(int argc, char **argv)
     glutInit(&argc, argv);
     loadImageFiles();
     startMusic();
+    // Forked while the demo has one thread, before the window brings the GL driver's: see musicGoPipe.
+    pid_t parent = getpid();
+    prepareMusicStart();
+    musicPid = fork();
+    if (musicPid == 0)
+        becomeMusicProcess(parent);
 
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
     glutInitWindowSize(640, 480);
@@ -44,11 +50,6 @@ int main(int argc, char **argv)
     setFixedGlState(640, 480);
     prepareAssets();
 
-    pid_t parent = getpid();
-    prepareMusicStart();
-    musicPid = fork();
-    if (musicPid == 0)
-        becomeMusicProcess(parent);
     awaitMusicStart();
     glutMainLoop();
     return 0;

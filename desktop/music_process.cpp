@@ -44,6 +44,13 @@ static MDRIVER pulseWithoutProbe;
 // waits for the sound. The music process holds the writing end and closes it once its sound has started;
 // the demo sees the pipe's end, which a music process that dies gives it too.
 static int musicStartPipe[2] = {-1, -1};
+// The music process is forked before the window, while the demo has one thread: a fork copies only the
+// forking thread, and a lock another thread held at that moment (the sanitizers' allocator takes one in
+// every thread that starts) stays held in the child, so that the first thread it starts, a driver's, could
+// wait for ever and the music process with it. It then waits on this channel for the word to go on, given
+// where the demo is ready for its first frame; a demo that ends before that ends it with its closed end.
+static int musicGoPipe[2] = {-1, -1};
+static const char goWord = 'g';
 static bool pulseOffered = false;
 static bool pulseOpened = false;
 
@@ -170,17 +177,51 @@ void prepareMusicStart()
 {
     if (pipe2(musicStartPipe, O_CLOEXEC) != 0)
         musicStartPipe[0] = musicStartPipe[1] = -1;
+    if (pipe2(musicGoPipe, O_CLOEXEC) != 0)
+        musicGoPipe[0] = musicGoPipe[1] = -1;
+}
+
+static void closePipeEnd(int *end)
+{
+    if (*end >= 0)
+        close(*end);
+    *end = -1;
 }
 
 static void closeMusicStartEnd(int end)
 {
-    if (musicStartPipe[end] >= 0)
-        close(musicStartPipe[end]);
-    musicStartPipe[end] = -1;
+    closePipeEnd(&musicStartPipe[end]);
+}
+
+// In the demo: lets the music process go on. The demo keeps the reading end open until it has written, so
+// that without a music process (the fork failed) the word still has a reader and raises no SIGPIPE.
+static void letMusicGo()
+{
+    if (musicGoPipe[1] >= 0) {
+        while (write(musicGoPipe[1], &goWord, 1) < 0 && errno == EINTR) {
+        }
+    }
+    closePipeEnd(&musicGoPipe[1]);
+    closePipeEnd(&musicGoPipe[0]);
+}
+
+// In the music process: true once the demo has said to go on, false if it ended first.
+static bool awaitGo()
+{
+    closePipeEnd(&musicGoPipe[1]);
+    if (musicGoPipe[0] < 0)
+        return true;
+    char word = 0;
+    ssize_t got;
+    while ((got = read(musicGoPipe[0], &word, 1)) < 0 && errno == EINTR) {
+    }
+    closePipeEnd(&musicGoPipe[0]);
+    return got == 1 && word == goWord;
 }
 
 void awaitMusicStart()
 {
+    letMusicGo();
     // Without a music process (the fork failed) the pipe ends here at once.
     closeMusicStartEnd(1);
     if (musicStartPipe[0] >= 0) {
@@ -194,6 +235,8 @@ void awaitMusicStart()
 [[noreturn]] void runMusicLoop()
 {
     closeMusicStartEnd(0);
+    if (!awaitGo())
+        _exit(0);
     // Loading a module after a failed initialisation crashes inside the library: stay silent instead.
     if (openOutput()) {
         if (md_driver != &drv_nos) {

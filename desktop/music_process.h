@@ -12,11 +12,14 @@ void playModule(MODULE *module);
 // Sets the library's environment (its fragment size, and the output latency PulseAudio grants), drivers,
 // loader and mixing rate; opens no device yet.
 void startMusic();
-// Before the fork: the channel on which the music process tells the demo that its sound has started.
+// Before the fork, which comes while the demo has no thread but its first: the channels on which the demo
+// tells the music process to go on and the music process tells the demo that its sound has started.
 void prepareMusicStart();
-// The music process: opens the output, starts "data/far_away.xm", tells the demo, and feeds the mixer for
-// ever; or tells the demo and idles in silence when there is no device or no module. Ends only by a signal.
+// The music process: waits for the demo's word (and ends if the demo ends first), opens the output, starts
+// "data/far_away.xm", tells the demo, and feeds the mixer for ever; or tells the demo and idles in silence
+// when there is no device or no module. Ends only by a signal.
 [[noreturn]] void runMusicLoop();
-// After the fork, in the demo: returns once the music process has started its sound or gone silent, or
-// has died, or after half a second, so that the first frame comes with the first sound.
+// In the demo, once it is ready for its first frame: tells the music process to go on, and returns once
+// its sound has started or gone silent, or it has died, or after half a second, so that the first frame
+// comes with the first sound.
 void awaitMusicStart();

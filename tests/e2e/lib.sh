@@ -337,9 +337,15 @@ wakeups() {
 # drivers it can sleep with one thread (waiting for a helper it started, such as the D-Bus launcher that
 # PulseAudio's client runs to look for a server on the session bus, or joining a thread just ended) and then
 # wake: such a stretch is not idling, and the next is watched.
+# A process that never settles is described: a hang (every thread asleep, none waking, as when a thread it
+# started waits on a lock that no thread will free) reads differently from one that polls.
 settlesAsleep() {
     local deadline=$((SECONDS + HANG_LIMIT)) woken
     while [ "$SECONDS" -lt "$deadline" ]; do
+        if ! alive "$1"; then
+            echo "the process $1 has ended"
+            return 1
+        fi
         if asleep "$1" && [ "$(ls "/proc/$1/task" 2>/dev/null | wc -l)" -eq 1 ]; then
             woken=$(wakeups "$1")
             if steadily asleep "$1" && [ "$(wakeups "$1")" = "$woken" ]; then
@@ -348,7 +354,20 @@ settlesAsleep() {
         fi
         sleep 0.1
     done
+    woken=$(wakeups "$1")
+    sleep 1
+    echo "the process $1 did not settle: $(($(wakeups "$1") - woken)) wakeups in 1 s; its threads:"
+    threadStates "$1"
     return 1
+}
+
+# threadStates PID: one line a thread: its id, name, state and what it waits in.
+threadStates() {
+    local task
+    for task in /proc/"$1"/task/*; do
+        echo "  ${task##*/} $(cat "$task/comm" 2>/dev/null) $(awk '{print $3}' "$task/stat" 2>/dev/null)" \
+            "$(cat "$task/wchan" 2>/dev/null)"
+    done
 }
 
 DEMO_PULSE_LATENCY_MS=80 # the output latency the demo asks of PulseAudio

@@ -119,8 +119,9 @@ export function showProgress() {
         say('Loading: ' + amount + '.' +
             (state.startWanted ? ' The demo starts as soon as the program has loaded.' : ''));
     } else if (!state.running && !state.ended) {
+        // Once its first piece is ready the music starts with the run: the rest that decodes is no news.
         let music = '';
-        if (state.musicDecoding) {
+        if (state.musicState === 'loading' && state.musicDecoding) {
             music = ' The page is decoding the music; it joins in step as soon as it is ready.';
         } else if (state.musicState === 'loading') {
             music = ' The music is still loading (' + amount + ' in all); it joins in step when it arrives.';
