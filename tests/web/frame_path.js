@@ -2,9 +2,8 @@
 // shows exactly the pixels the canvas shows without it; at 1440x1080 (the page full screen on a 1080p
 // display) the frame is supersampled, and at five instants it is compared with glim-capture --size
 // 1440x1080 --data-images (the page, like that capture, draws the data files' text and slider images
-// enlarged) when the host build's capture tool has the options. A buffer whose supersampled twice would pass
-// the context's largest texture is drawn at its own size, said on the console (Chromium only: Firefox's
-// window on X is not that large).
+// enlarged). A buffer whose supersampled twice would pass the context's largest texture is drawn at its own
+// size, said on the console (Chromium only: Firefox's window on X is not that large).
 // GLIM_WEB_SHOTS=DIR keeps the large frames there as PNGs.
 'use strict';
 
@@ -128,7 +127,8 @@ function pngOf(picture) {
                           chunk('IDAT', zlib.deflateSync(rows)), chunk('IEND', Buffer.alloc(0))]);
 }
 
-// The capture tool's frames at 1440x1080, or null when it has no --size.
+// The capture tool's frames at 1440x1080: a tool that cannot make them fails the check, so that the
+// comparison is never left out unseen.
 function capturedLarge() {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'glim-frame-path-'));
     const frames = [];
@@ -141,8 +141,6 @@ function capturedLarge() {
                           out + '/'], { stdio: 'pipe' });
             frames.push(lib.readPng(fs.readFileSync(path.join(out, 'frame-000000.png'))));
         }
-    } catch (error) {
-        return null;
     } finally {
         fs.rmSync(dir, { recursive: true, force: true });
     }
@@ -167,13 +165,11 @@ async function largeFrames(url, browser, name, captured) {
             fs.writeFileSync(path.join(process.env.GLIM_WEB_SHOTS, name + '-1440-' + largeSeconds[i] + '.png'),
                              pngOf(picture));
         }
-        if (captured) {
-            const d = lib.compareFrames(picture, captured[i]);
-            console.log('  1440x1080 at ' + String(largeSeconds[i]).padStart(5) + ' s  mean ' + d.mean.toFixed(3) +
-                        '  within 8: ' + (100 * d.within8).toFixed(2) + '%' + (lib.withinBounds(d) ? '' : '  OUT OF BOUNDS'));
-            if (!lib.withinBounds(d)) {
-                failures.push(largeSeconds[i] + ' s');
-            }
+        const d = lib.compareFrames(picture, captured[i]);
+        console.log('  1440x1080 at ' + String(largeSeconds[i]).padStart(5) + ' s  mean ' + d.mean.toFixed(3) +
+                    '  within 8: ' + (100 * d.within8).toFixed(2) + '%' + (lib.withinBounds(d) ? '' : '  OUT OF BOUNDS'));
+        if (!lib.withinBounds(d)) {
+            failures.push(largeSeconds[i] + ' s');
         }
     }
     assert.deepStrictEqual(messages, []);
@@ -218,9 +214,6 @@ async function pastTheLimits(url, browser) {
 }
 
 const captured = capturedLarge();
-if (!captured) {
-    console.log('glim-capture has no --size here: the large frames are drawn but not compared');
-}
 lib.runCheckInBrowsers(path.join(lib.webBuild, 'site'), async function (url, browser, name) {
     // The large page first: in Firefox a page opened after another was closed could not see its own
     // window's properties.
