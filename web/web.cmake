@@ -12,7 +12,9 @@ foreach(tool glim-data glim-web-music glim-web-chapters)
 endforeach()
 find_program(GLIM_FFMPEG ffmpeg REQUIRED)
 
-set(GLIM_WEB_OPTIMIZE -O3)
+# Optimised across files at link time: the demo's vertex calls are inlined into its loops, as a desktop
+# library's cannot be. Without -ffast-math and with no fused multiply-add in wasm, every float stays the same.
+set(GLIM_WEB_OPTIMIZE -O3 -flto)
 add_compile_options(-Wall -Wextra ${GLIM_WEB_OPTIMIZE})
 
 # The demo both hosts share; the desktop host (desktop/) stays behind.

@@ -66,6 +66,11 @@ void *reserveRecords(Stream stream, int count)
     return room;
 }
 
+void releaseRecords(Stream stream, int count)
+{
+    streams[stream].used -= count;
+}
+
 int recordCount(Stream stream)
 {
     return streams[stream].used;
@@ -96,7 +101,15 @@ static bool joins(const DrawState &a, const DrawState &b)
         return false;
     DrawState untextured = b;
     untextured.texture = a.texture;
-    return memcmp(&a, &untextured, sizeof a) == 0;
+    // Compared word by word in place: memcmp is a call into the C library in wasm, made at every glEnd.
+    const int words = sizeof(DrawState) / 4;
+    uint32_t x[words], y[words];
+    memcpy(x, &a, sizeof x);
+    memcpy(y, &untextured, sizeof y);
+    bool same = true;
+    for (int i = 0; i < words; i++)
+        same = same && x[i] == y[i];
+    return same;
 }
 
 // Under the depth test without blending each pixel shows the nearest fragment drawn to it, whatever the

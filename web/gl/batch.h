@@ -9,6 +9,8 @@
 // Room for count more records at the end of a stream, or null when the memory for them cannot be had:
 // the batch is then as it was, and a flush makes room again.
 void *reserveRecords(Stream stream, int count);
+// The last count records reserved are given back.
+void releaseRecords(Stream stream, int count);
 // The records gathered so far in a stream.
 int recordCount(Stream stream);
 // The records from first to the end of the stream were drawn in state; false when the run could not be

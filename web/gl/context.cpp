@@ -50,6 +50,14 @@ void recordError(uint32_t error)
         renderer.error = error;
 }
 
+bool outsideBlock()
+{
+    if (renderer.blockMode == noBlock)
+        return true;
+    recordError(GL_INVALID_OPERATION);
+    return false;
+}
+
 float clamped(float value)
 {
     return value < 0 ? 0 : value > 1 ? 1 : value;

@@ -60,19 +60,23 @@ struct RendererState {
     float combined[16];
     bool combinedStale;
 
-    // The primitive block between glBegin and glEnd: its mode (noBlock outside one), the stream it goes to
-    // and the first record it gathered there, its palette entry (GL takes no matrix change inside a block),
-    // whether all its vertices are opaque, its texture and whether it is fogged (both as at glBegin), the
-    // vertices given so far, the block's first vertex (of a fan, polygon or loop), the latest ones still
-    // needed and the vertex being given, where the modes that do not keep it in the corners make it.
+    // The primitive block between glBegin and glEnd: its mode (noBlock outside one) and the path its
+    // vertices take, the stream it goes to and the first record it gathered there, its palette entry, line
+    // width, texture and fogging (GL takes no change of them inside a block), whether all its vertices are
+    // opaque, the vertices given so far, the records of the quad or line being given, the block's first
+    // vertex (of a fan, polygon or loop), the latest ones still needed and the vertex being given, where the
+    // modes that do not keep it in the corners make it.
     uint32_t blockMode;
+    int blockPath;
     Stream blockStream;
     int blockFirst;
     int blockMatrix;
-    bool blockOpaque;
+    uint16_t blockWidth;
     int blockTexture;
     bool blockFogging;
+    bool blockOpaque;
     int blockVertices;
+    void *blockRecord;
     GivenVertex blockStart;
     GivenVertex corners[4];
     GivenVertex incoming;
@@ -86,5 +90,8 @@ extern RendererState renderer;
 void resetRenderer();
 // The first error is kept until it is read, as GL keeps it.
 void recordError(uint32_t error);
+// Whether no block is open; inside one GL takes none of the state's calls: it answers them with
+// GL_INVALID_OPERATION and changes nothing.
+bool outsideBlock();
 // GL clamps colours and fog colours to [0, 1] before they are used.
 float clamped(float value);

@@ -1,7 +1,9 @@
 // Immediate mode: glBegin and glEnd with the vertex, colour and texture-coordinate calls. Each vertex is
 // stored as the calls give it, with its block's entry in the matrix palette, and its primitive is
 // assembled: faces into quads, split as Mesa splits them, lines and points into records of their two ends,
-// which the vertex shader transforms and widens to the line width across their minor axis.
+// which the vertex shader transforms and widens to the line width across their minor axis. Separate quads
+// and lines, nearly all the demo draws, take a short path: a quad's corners are written into its records
+// as they come.
 #include "batch.h"
 #include "context.h"
 #include "matrices.h"
@@ -33,6 +35,9 @@ static bool closeBlockRun()
                     renderer.blockStream, renderer.blockFirst);
 }
 
+// The table of the lines a block drew, started afresh for each block (below).
+static void startLineTable();
+
 // Room for count records of the block's stream. When the batch cannot grow, what it holds is drawn at once
 // and the block goes on in an empty batch, its matrix given to the fresh palette (so the records read the
 // block's entry after this); only when even that fails is the primitive lost, with GL's out-of-memory
@@ -44,6 +49,7 @@ template <typename Stored> static Stored *room(int count)
     if (!closeBlockRun())
         recordError(GL_OUT_OF_MEMORY);
     flushBatches();
+    startLineTable();
     renderer.blockFirst = 0;
     renderer.blockMatrix = currentPaletteEntry();
     void *out = renderer.blockMatrix >= 0 ? reserveRecords(renderer.blockStream, count) : nullptr;
@@ -56,27 +62,38 @@ template <typename Stored> static Stored *room(int count)
 // pattern as (v0, v1, v3) and (v1, v2, v3): the split the desktop's frames show where the knot tube's
 // swirled quads are folded. A triangle is the quad (a, b, c, c), whose second half has no area and draws
 // nothing. A plain corner takes the position and the colour alone.
+static void storeCorner(PlainCorner &out, const float *position, const uint16_t *colour, const float *)
+{
+    memcpy(out.position, position, sizeof out.position);
+    memcpy(out.colour, colour, sizeof out.colour);
+    out.matrix = (uint16_t)renderer.blockMatrix;
+    out.unused = 0;
+}
+
+static void storeCorner(Corner &out, const float *position, const uint16_t *colour, const float *texCoord)
+{
+    memcpy(out.position, position, sizeof out.position);
+    memcpy(out.colour, colour, sizeof out.colour);
+    memcpy(out.texCoord, texCoord, sizeof out.texCoord);
+    out.matrix = (uint16_t)renderer.blockMatrix;
+    out.texture = (uint16_t)renderer.blockTexture;
+}
+
+template <typename Stored> static void storeQuad(const GivenVertex *const (&from)[cornersPerQuad])
+{
+    if (Stored *out = room<Stored>(cornersPerQuad))
+        for (int i = 0; i < cornersPerQuad; i++)
+            storeCorner(out[i], from[i]->position, from[i]->colour, from[i]->texCoord);
+}
+
 static void emitQuad(const GivenVertex &v0, const GivenVertex &v1, const GivenVertex &v2,
                      const GivenVertex &v3)
 {
-    const GivenVertex *from[cornersPerQuad] = {&v0, &v1, &v2, &v3};
-    if (renderer.blockStream == plainCornerStream) {
-        if (PlainCorner *out = room<PlainCorner>(cornersPerQuad))
-            for (int i = 0; i < cornersPerQuad; i++) {
-                memcpy(out[i].position, from[i]->position, sizeof out[i].position);
-                memcpy(out[i].colour, from[i]->colour, sizeof out[i].colour);
-                out[i].matrix = (uint16_t)renderer.blockMatrix;
-                out[i].unused = 0;
-            }
-    } else if (Corner *out = room<Corner>(cornersPerQuad)) {
-        for (int i = 0; i < cornersPerQuad; i++) {
-            memcpy(out[i].position, from[i]->position, sizeof out[i].position);
-            memcpy(out[i].colour, from[i]->colour, sizeof out[i].colour);
-            memcpy(out[i].texCoord, from[i]->texCoord, sizeof out[i].texCoord);
-            out[i].matrix = (uint16_t)renderer.blockMatrix;
-            out[i].texture = (uint16_t)renderer.blockTexture;
-        }
-    }
+    const GivenVertex *const from[cornersPerQuad] = {&v0, &v1, &v2, &v3};
+    if (renderer.blockStream == plainCornerStream)
+        storeQuad<PlainCorner>(from);
+    else
+        storeQuad<Corner>(from);
 }
 
 static void emitTriangle(const GivenVertex &a, const GivenVertex &b, const GivenVertex &c)
@@ -102,128 +119,214 @@ static uint16_t drawnLineWidth()
 // drawing passed (depth writes are always on here), and where it failed the depth is nearer still. GL takes
 // no matrix change inside a block, so the same ends in object coordinates are the same line on the screen:
 // the check needs no transformed position. The demo's outlines draw some edges of a cube two or three times
-// in one block, a third of the cube grid's lines, so a depth-tested block remembers the lines it drew and
-// leaves such repeats out. The lines are kept in a small table, found by a hash of their ends' x
-// coordinates; an entry stamped with an earlier block's number is free.
+// in one block, a third of the cube grid's lines, so a depth-tested block gives back the record of a line
+// it drew before. Its lines are found by a hash of their ends' x coordinates in a small table of their
+// records' places in the stream; an entry stamped with an earlier block's number is free. Leaving a repeat
+// in draws the same picture, so a block that has to flush in its middle simply starts the table afresh.
 const int lineTableSize = 64; // a power of 2, four times the demo's longest outline block
 
-// A line as its ends' object coordinates and its width, compared bit for bit; ends holds the two ends' x.
 struct DrawnLine {
     uint32_t block;
-    uint64_t ends;
-    uint32_t bits[7];
+    int record;
 };
 
 static DrawnLine drawnLines[lineTableSize];
 static uint32_t lineBlock = 0;
 static int linesInBlock = 0;
 
-// Compared in place: memcmp is a call into the C library in wasm, and every repeat comes here.
-static bool sameWords(const uint32_t (&a)[7], const uint32_t (&b)[7])
+// A new block number frees every entry; at its wrap the table is cleared.
+static void startLineTable()
 {
+    if (++lineBlock == 0)
+        memset(drawnLines, 0, sizeof drawnLines), lineBlock = 1;
+    linesInBlock = 0;
+}
+
+// A line's ends, the six words at the start of both records; a block's lines all have its width.
+const int lineWords = 6;
+
+template <typename Stored> static bool sameLine(const Stored &a, const Stored &b)
+{
+    uint32_t x[lineWords], y[lineWords];
+    memcpy(x, a.ends, sizeof x);
+    memcpy(y, b.ends, sizeof y);
     bool same = true;
-    for (int i = 0; i < 7; i++)
-        same = same && a[i] == b[i];
+    for (int i = 0; i < lineWords; i++)
+        same = same && x[i] == y[i];
     return same;
 }
 
-// Whether the block drew the line between these ends before; if not, it is remembered while the table is
-// less than half full.
-static bool drawnBefore(const float *a, const float *b, uint16_t width)
+// Whether the block drew this line, the last record of its stream, before; if not, it is remembered while
+// the table is less than half full.
+template <typename Stored> static bool drawnBefore(const Stored &line)
 {
-    DrawnLine line;
-    memcpy(line.bits, a, 3 * sizeof(float));
-    memcpy(line.bits + 3, b, 3 * sizeof(float));
-    line.bits[6] = width;
-    line.ends = (uint64_t)line.bits[0] << 32 | line.bits[3];
-    line.block = lineBlock;
-    uint32_t slot = (uint32_t)((line.ends * 0x9e3779b97f4a7c15ull) >> 58);
+    uint32_t x[2];
+    memcpy(&x[0], &line.ends[0][0], sizeof x[0]);
+    memcpy(&x[1], &line.ends[1][0], sizeof x[1]);
+    uint64_t ends = (uint64_t)x[0] << 32 | x[1];
+    int record = recordCount(renderer.blockStream) - 1;
+    uint32_t slot = (uint32_t)((ends * 0x9e3779b97f4a7c15ull) >> 58);
     for (;; slot = (slot + 1) & (lineTableSize - 1)) {
         DrawnLine &entry = drawnLines[slot];
         if (entry.block != lineBlock)
             break;
-        if (entry.ends == line.ends && sameWords(entry.bits, line.bits))
+        if (sameLine(*(&line - (record - entry.record)), line))
             return true;
     }
     if (linesInBlock < lineTableSize / 2) {
-        drawnLines[slot] = line;
+        drawnLines[slot] = DrawnLine{lineBlock, record};
         linesInBlock++;
     }
     return false;
 }
 
-// Any fixed order of the ends will do: their coordinates' bits, compared as unsigned words.
-static bool precedes(const GivenVertex &a, const GivenVertex &b)
+// One end of a line record: the vertex's position and colour, and its texture coordinate in a full one.
+static void storeEnd(PlainLine &line, int end, const float *position, const uint16_t *colour, const float *)
 {
-    uint32_t aBits[3], bBits[3];
-    memcpy(aBits, a.position, sizeof aBits);
-    memcpy(bBits, b.position, sizeof bBits);
+    memcpy(line.ends[end], position, sizeof line.ends[end]);
+    memcpy(line.colours[end], colour, sizeof line.colours[end]);
+}
+
+static void storeEnd(Line &line, int end, const float *position, const uint16_t *colour,
+                     const float *texCoord)
+{
+    memcpy(line.ends[end], position, sizeof line.ends[end]);
+    memcpy(line.colours[end], colour, sizeof line.colours[end]);
+    memcpy(line.texCoords[end], texCoord, sizeof line.texCoords[end]);
+}
+
+static void storeLineState(PlainLine &line, uint16_t width)
+{
+    line.matrix = (uint16_t)renderer.blockMatrix;
+    line.width = width;
+    line.unused = 0;
+}
+
+static void storeLineState(Line &line, uint16_t width)
+{
+    line.matrix = (uint16_t)renderer.blockMatrix;
+    line.width = width;
+    line.texture = (uint16_t)renderer.blockTexture;
+    line.unused = 0;
+}
+
+// Any fixed order of the ends will do: their coordinates' bits, compared as unsigned words.
+static bool backwards(const float *first, const float *second)
+{
+    uint32_t a[3], b[3];
+    memcpy(a, first, sizeof a);
+    memcpy(b, second, sizeof b);
     for (int c = 0; c < 3; c++)
-        if (aBits[c] != bBits[c])
-            return aBits[c] < bBits[c];
+        if (a[c] != b[c])
+            return b[c] < a[c];
     return false;
 }
 
-// The line's two ends as one record of the block's stream.
-static void storeLine(const GivenVertex &a, const GivenVertex &b, uint16_t width)
+// The two ends trade places, with their colours and texture coordinates.
+template <typename T, size_t n> static void swapPair(T (&pair)[2][n])
 {
-    if (renderer.blockStream == plainLineStream) {
-        if (PlainLine *out = room<PlainLine>(1)) {
-            memcpy(out->ends[0], a.position, sizeof out->ends[0]);
-            memcpy(out->ends[1], b.position, sizeof out->ends[1]);
-            memcpy(out->colours[0], a.colour, sizeof out->colours[0]);
-            memcpy(out->colours[1], b.colour, sizeof out->colours[1]);
-            out->matrix = (uint16_t)renderer.blockMatrix;
-            out->width = width;
-            out->unused = 0;
-        }
-    } else if (Line *out = room<Line>(1)) {
-        memcpy(out->ends[0], a.position, sizeof out->ends[0]);
-        memcpy(out->ends[1], b.position, sizeof out->ends[1]);
-        memcpy(out->colours[0], a.colour, sizeof out->colours[0]);
-        memcpy(out->colours[1], b.colour, sizeof out->colours[1]);
-        memcpy(out->texCoords[0], a.texCoord, sizeof out->texCoords[0]);
-        memcpy(out->texCoords[1], b.texCoord, sizeof out->texCoords[1]);
-        out->matrix = (uint16_t)renderer.blockMatrix;
-        out->width = width;
-        out->texture = (uint16_t)renderer.blockTexture;
-        out->unused = 0;
+    T first[n];
+    memcpy(first, pair[0], sizeof first);
+    memcpy(pair[0], pair[1], sizeof first);
+    memcpy(pair[1], first, sizeof first);
+}
+
+static void swapEnds(PlainLine &line)
+{
+    swapPair(line.ends);
+    swapPair(line.colours);
+}
+
+static void swapEnds(Line &line)
+{
+    swapPair(line.ends);
+    swapPair(line.colours);
+    swapPair(line.texCoords);
+}
+
+// A line record whose two ends are stored, the last of its stream, is completed: its ends are put in a
+// fixed order, so that a line drawn backwards makes the same quad, its two triangles split along the same
+// diagonal, and a repeat gives its record back.
+template <typename Stored> static void finishLine(Stored &line)
+{
+    if (backwards(line.ends[0], line.ends[1]))
+        swapEnds(line);
+    storeLineState(line, renderer.blockWidth);
+    if (renderer.depthTesting && drawnBefore(line))
+        releaseRecords(renderer.blockStream, 1);
+}
+
+template <typename Stored> static void storeLine(const GivenVertex &a, const GivenVertex &b)
+{
+    if (Stored *line = room<Stored>(1)) {
+        storeEnd(*line, 0, a.position, a.colour, a.texCoord);
+        storeEnd(*line, 1, b.position, b.colour, b.texCoord);
+        finishLine(*line);
     }
 }
 
-// The ends are taken in a fixed order, so that a line drawn backwards makes the same quad, its two
-// triangles split along the same diagonal.
-static void emitLine(const GivenVertex &first, const GivenVertex &second)
+static void emitLine(const GivenVertex &a, const GivenVertex &b)
 {
-    bool backwards = precedes(second, first);
-    const GivenVertex &a = backwards ? second : first, &b = backwards ? first : second;
-    uint16_t width = drawnLineWidth();
-    if (renderer.depthTesting && drawnBefore(a.position, b.position, width))
-        return;
-    storeLine(a, b, width);
+    if (renderer.blockStream == plainLineStream)
+        storeLine<PlainLine>(a, b);
+    else
+        storeLine<Line>(a, b);
+}
+
+// A point is its vertex as both ends, of width 0.
+template <typename Stored> static void storePoint(const GivenVertex &v)
+{
+    if (Stored *point = room<Stored>(1)) {
+        storeEnd(*point, 0, v.position, v.colour, v.texCoord);
+        storeEnd(*point, 1, v.position, v.colour, v.texCoord);
+        storeLineState(*point, 0);
+    }
 }
 
 static void emitPoint(const GivenVertex &v)
 {
-    storeLine(v, v, 0);
+    if (renderer.blockStream == plainLineStream)
+        storePoint<PlainLine>(v);
+    else
+        storePoint<Line>(v);
 }
 
-// Where the vertex n of the block is made: separate lines, triangles and quads keep their vertices in the
-// corners until the primitive is complete, and are made there; the other modes take each vertex from the
-// incoming one into what their next primitives share.
+// The paths a block's vertices take: separate quads written into their records as they come, separate
+// lines made from each pair, and the other modes assembled from what their primitives share.
+enum VertexPath { quadPath, linePath, assembledPath };
+
+// A corner of a separate quad goes straight into the records the quad's first corner took, the end of a
+// separate line into the record its first end took.
+template <typename Stored> static void quadCorner(float x, float y, float z)
+{
+    int n = renderer.blockVertices++ % cornersPerQuad;
+    if (n == 0)
+        renderer.blockRecord = room<Stored>(cornersPerQuad);
+    if (Stored *quad = (Stored *)renderer.blockRecord) {
+        const float position[3] = {x, y, z};
+        storeCorner(quad[n], position, renderer.colour, renderer.texCoord);
+    }
+}
+
+template <typename Stored> static void lineEnd(float x, float y, float z)
+{
+    int n = renderer.blockVertices++ % 2;
+    if (n == 0)
+        renderer.blockRecord = room<Stored>(1);
+    if (Stored *line = (Stored *)renderer.blockRecord) {
+        const float position[3] = {x, y, z};
+        storeEnd(*line, n, position, renderer.colour, renderer.texCoord);
+        if (n == 1)
+            finishLine(*line);
+    }
+}
+
+// Where the vertex n of the block is made: separate triangles keep their vertices in the corners until
+// the triangle is complete, and are made there; the other modes take each vertex from the incoming one
+// into what their next primitives share.
 static GivenVertex &vertexSlot(int n)
 {
-    GivenVertex *c = renderer.corners;
-    switch (renderer.blockMode) {
-    case GL_LINES:
-        return c[n % 2];
-    case GL_TRIANGLES:
-        return c[n % 3];
-    case GL_QUADS:
-        return c[n % 4];
-    default:
-        return renderer.incoming;
-    }
+    return renderer.blockMode == GL_TRIANGLES ? renderer.corners[n % 3] : renderer.incoming;
 }
 
 // The vertex n of the block (from 0), made in its slot, completes the primitives it ends; strips and fans
@@ -236,10 +339,6 @@ static void assemble(const GivenVertex &v)
     switch (s.blockMode) {
     case GL_POINTS:
         emitPoint(v);
-        break;
-    case GL_LINES:
-        if (n % 2 == 1)
-            emitLine(c[0], c[1]);
         break;
     case GL_LINE_LOOP:
     case GL_LINE_STRIP:
@@ -271,10 +370,6 @@ static void assemble(const GivenVertex &v)
         else if (n >= 2)
             emitTriangle(s.blockStart, c[0], v);
         c[0] = v;
-        break;
-    case GL_QUADS:
-        if (n % 4 == 3)
-            emitQuad(c[0], c[1], c[2], c[3]);
         break;
     case GL_QUAD_STRIP:
         // The quad of the pairs (v0, v1) and (v2, v3) is v0, v1, v3, v2.
@@ -312,6 +407,9 @@ void glBegin(GLenum mode)
     bool lines = mode == GL_POINTS || mode == GL_LINES || mode == GL_LINE_STRIP || mode == GL_LINE_LOOP;
     renderer.blockStream =
         lines ? (plain ? plainLineStream : lineStream) : (plain ? plainCornerStream : cornerStream);
+    renderer.blockPath = mode == GL_QUADS ? quadPath : mode == GL_LINES ? linePath : assembledPath;
+    renderer.blockWidth = drawnLineWidth();
+    renderer.blockRecord = nullptr;
     // A full palette is drawn and emptied; a block whose matrix no palette can take draws nothing.
     renderer.blockMatrix = currentPaletteEntry();
     if (renderer.blockMatrix < 0) {
@@ -322,10 +420,7 @@ void glBegin(GLenum mode)
     }
     renderer.blockFirst = recordCount(renderer.blockStream);
     renderer.blockVertices = 0;
-    // A new block number frees every entry of the line table; at its wrap the table is cleared.
-    if (++lineBlock == 0)
-        memset(drawnLines, 0, sizeof drawnLines), lineBlock = 1;
-    linesInBlock = 0;
+    startLineTable();
 }
 
 // An incomplete last primitive is dropped, as in GL; a loop is closed back to its first vertex.
@@ -337,6 +432,12 @@ void glEnd()
     }
     if (renderer.blockMode == GL_LINE_LOOP && renderer.blockVertices >= 2)
         emitLine(renderer.corners[0], renderer.blockStart);
+    // An incomplete last quad or line gives back the records its first vertex took.
+    if (renderer.blockRecord && renderer.blockPath == quadPath &&
+        renderer.blockVertices % cornersPerQuad != 0)
+        releaseRecords(renderer.blockStream, cornersPerQuad);
+    if (renderer.blockRecord && renderer.blockPath == linePath && renderer.blockVertices % 2 != 0)
+        releaseRecords(renderer.blockStream, 1);
     if (!closeBlockRun())
         recordError(GL_OUT_OF_MEMORY);
     renderer.blockMode = noBlock;
@@ -347,6 +448,25 @@ void glVertex3f(float x, float y, float z)
 {
     if (renderer.blockMode == noBlock || renderer.blockMatrix < 0)
         return;
+    renderer.blockOpaque = renderer.blockOpaque && renderer.colourOpaque;
+    switch (renderer.blockStream) {
+    case plainCornerStream:
+        if (renderer.blockPath == quadPath)
+            return quadCorner<PlainCorner>(x, y, z);
+        break;
+    case cornerStream:
+        if (renderer.blockPath == quadPath)
+            return quadCorner<Corner>(x, y, z);
+        break;
+    case plainLineStream:
+        if (renderer.blockPath == linePath)
+            return lineEnd<PlainLine>(x, y, z);
+        break;
+    default:
+        if (renderer.blockPath == linePath)
+            return lineEnd<Line>(x, y, z);
+        break;
+    }
     GivenVertex &v = vertexSlot(renderer.blockVertices);
     v.position[0] = x;
     v.position[1] = y;
@@ -354,7 +474,6 @@ void glVertex3f(float x, float y, float z)
     memcpy(v.colour, renderer.colour, sizeof v.colour);
     v.texCoord[0] = renderer.texCoord[0];
     v.texCoord[1] = renderer.texCoord[1];
-    renderer.blockOpaque = renderer.blockOpaque && renderer.colourOpaque;
     assemble(v);
 }
 

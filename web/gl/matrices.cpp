@@ -81,6 +81,8 @@ extern "C" {
 // Of GL's three stacks the demo uses two; the texture matrix is not kept.
 void glMatrixMode(GLenum mode)
 {
+    if (!outsideBlock())
+        return;
     if (mode != GL_MODELVIEW && mode != GL_PROJECTION) {
         recordError(GL_INVALID_ENUM);
         return;
@@ -90,12 +92,16 @@ void glMatrixMode(GLenum mode)
 
 void glLoadIdentity()
 {
+    if (!outsideBlock())
+        return;
     memcpy(currentMatrix(), identity, sizeof identity);
 }
 
 // A push onto a full stack or a pop of its last matrix changes nothing and says so, as GL does.
 void glPushMatrix()
 {
+    if (!outsideBlock())
+        return;
     MatrixStack &stack = currentStack();
     if (stack.top + 1 == matrixStackDepth) {
         recordError(GL_STACK_OVERFLOW);
@@ -109,6 +115,8 @@ void glPushMatrix()
 
 void glPopMatrix()
 {
+    if (!outsideBlock())
+        return;
     MatrixStack &stack = currentStack();
     if (stack.top == 0) {
         recordError(GL_STACK_UNDERFLOW);
@@ -122,12 +130,16 @@ void glPopMatrix()
 
 void glMultMatrixf(const float *m)
 {
+    if (!outsideBlock())
+        return;
     float *top = currentMatrix();
     multiply(top, m, top);
 }
 
 void glTranslatef(float x, float y, float z)
 {
+    if (!outsideBlock())
+        return;
     // clang-format off
     const float m[16] = {
         1, 0, 0, 0,
@@ -147,6 +159,8 @@ void glTranslated(double x, double y, double z)
 
 void glScalef(float x, float y, float z)
 {
+    if (!outsideBlock())
+        return;
     // clang-format off
     const float m[16] = {
         x, 0, 0, 0,
@@ -163,6 +177,8 @@ void glScalef(float x, float y, float z)
 // and 1; an axis too short to normalise leaves the matrix as it is.
 void glRotatef(float angle, float x, float y, float z)
 {
+    if (!outsideBlock())
+        return;
     float s = (float)sin(angle * M_PI / 180.0);
     float c = (float)cos(angle * M_PI / 180.0);
     float m[16];

@@ -80,29 +80,39 @@ extern "C" {
 // Line smoothing is never switched on by the demo; what it enables beyond these four has no effect here.
 void glEnable(GLenum cap)
 {
+    if (!outsideBlock())
+        return;
     if (bool *flag = capability(cap))
         *flag = true;
 }
 
 void glDisable(GLenum cap)
 {
+    if (!outsideBlock())
+        return;
     if (bool *flag = capability(cap))
         *flag = false;
 }
 
 void glBlendFunc(GLenum source, GLenum destination)
 {
+    if (!outsideBlock())
+        return;
     renderer.blendSource = source;
     renderer.blendDestination = destination;
 }
 
 void glBindTexture(GLenum, GLuint texture)
 {
+    if (!outsideBlock())
+        return;
     renderer.boundTexture = texture;
 }
 
 void glTexParameteri(GLenum, GLenum name, GLint value)
 {
+    if (!outsideBlock())
+        return;
     if (name != GL_TEXTURE_MIN_FILTER || renderer.boundTexture >= (GLuint)textureIdCount)
         return;
     TextureSlot &slot = renderer.textures[renderer.boundTexture];
@@ -114,6 +124,8 @@ void glTexParameteri(GLenum, GLenum name, GLint value)
 void glTexImage2D(GLenum, GLint level, GLint, GLsizei width, GLsizei height, GLint, GLenum format,
                   GLenum type, const void *pixels)
 {
+    if (!outsideBlock())
+        return;
     if (level != 0 || format != GL_RGBA || type != GL_UNSIGNED_BYTE || renderer.boundTexture == 0 ||
         renderer.boundTexture >= (GLuint)textureIdCount) {
         recordError(GL_INVALID_OPERATION);
@@ -135,6 +147,8 @@ void glTexImage2D(GLenum, GLint level, GLint, GLsizei width, GLsizei height, GLi
 // A width that is not positive is refused, as GL refuses it; the lines are widened as the vertices come.
 void glLineWidth(GLfloat width)
 {
+    if (!outsideBlock())
+        return;
     if (!(width > 0)) {
         recordError(GL_INVALID_VALUE);
         return;
@@ -145,6 +159,8 @@ void glLineWidth(GLfloat width)
 // A fog mode other than GL's three is refused, as GL refuses it.
 void glFogi(GLenum name, GLint value)
 {
+    if (!outsideBlock())
+        return;
     if (name != GL_FOG_MODE)
         return;
     if (value != GL_LINEAR && value != GL_EXP && value != GL_EXP2) {
@@ -156,6 +172,8 @@ void glFogi(GLenum name, GLint value)
 
 void glFogf(GLenum name, GLfloat value)
 {
+    if (!outsideBlock())
+        return;
     if (name == GL_FOG_DENSITY)
         renderer.fogDensity = value;
     else if (name == GL_FOG_START)
@@ -166,6 +184,8 @@ void glFogf(GLenum name, GLfloat value)
 
 void glFogfv(GLenum name, const GLfloat *values)
 {
+    if (!outsideBlock())
+        return;
     if (name == GL_FOG_COLOR) {
         for (int c = 0; c < 4; c++)
             renderer.fogColour[c] = clamped(values[c]);
@@ -179,6 +199,8 @@ void glHint(GLenum, GLenum) {}
 
 void glClearColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha)
 {
+    if (!outsideBlock())
+        return;
     renderer.clearColour[0] = clamped(red);
     renderer.clearColour[1] = clamped(green);
     renderer.clearColour[2] = clamped(blue);
@@ -187,6 +209,8 @@ void glClearColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha)
 
 void glClear(GLbitfield mask)
 {
+    if (!outsideBlock())
+        return;
     flushBatches();
     glimWebglClear((mask & GL_COLOR_BUFFER_BIT) != 0, (mask & GL_DEPTH_BUFFER_BIT) != 0,
                    renderer.clearColour[0], renderer.clearColour[1], renderer.clearColour[2],
@@ -195,12 +219,16 @@ void glClear(GLbitfield mask)
 
 void glColorMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha)
 {
+    if (!outsideBlock())
+        return;
     flushBatches();
     glimWebglColourMask(red, green, blue, alpha);
 }
 
 void glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
 {
+    if (!outsideBlock())
+        return;
     flushBatches();
     renderer.viewport[0] = x;
     renderer.viewport[1] = y;
@@ -211,6 +239,8 @@ void glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
 
 void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void *pixels)
 {
+    if (!outsideBlock())
+        return;
     if (format != GL_RGBA || type != GL_UNSIGNED_BYTE) {
         recordError(GL_INVALID_ENUM);
         return;

@@ -101,6 +101,22 @@ static std::vector<std::array<float, 3>> star()
     return points;
 }
 
+// Two convex quads, one above the other.
+static std::vector<std::array<float, 3>> twoQuads()
+{
+    return {{-0.9f, -0.8f, 0}, {0.7f, -0.85f, 0}, {0.8f, 0.1f, 0}, {-0.6f, 0.2f, 0},
+            {-0.5f, 0.3f, 0},  {0.6f, 0.35f, 0},  {0.3f, 0.9f, 0}, {-0.7f, 0.8f, 0}};
+}
+
+// The points with count more at the end, spread over the whole square.
+static std::vector<std::array<float, 3>> withStray(std::vector<std::array<float, 3>> points, int count)
+{
+    const std::array<float, 3> strays[3] = {{-0.95f, -0.95f, 0}, {0.95f, -0.9f, 0}, {0.9f, 0.95f, 0}};
+    for (int i = 0; i < count; i++)
+        points.push_back(strays[i]);
+    return points;
+}
+
 // Points around a circle; with dent, every other one drawn in, for the shapes that may be concave.
 static std::vector<std::array<float, 3>> ring(int count, bool dent = false)
 {
@@ -190,17 +206,7 @@ TEST_F(Renderer, EveryPrimitiveDrawsAsMesaDrawsIt)
         {"triangles", GL_TRIANGLES, 1, ring(9, true)},
         {"triangle strip", GL_TRIANGLE_STRIP, 1, ring(10, true)},
         {"triangle fan", GL_TRIANGLE_FAN, 1, ring(10, true)},
-        {"quads",
-         GL_QUADS,
-         1,
-         {{-0.9f, -0.8f, 0},
-          {0.7f, -0.85f, 0},
-          {0.8f, 0.1f, 0},
-          {-0.6f, 0.2f, 0},
-          {-0.5f, 0.3f, 0},
-          {0.6f, 0.35f, 0},
-          {0.3f, 0.9f, 0},
-          {-0.7f, 0.8f, 0}}},
+        {"quads", GL_QUADS, 1, twoQuads()},
         {"quad strip",
          GL_QUAD_STRIP,
          1,
@@ -211,6 +217,10 @@ TEST_F(Renderer, EveryPrimitiveDrawsAsMesaDrawsIt)
           {-0.7f, 0.8f, 0},
           {0.3f, 0.9f, 0}}},
         {"polygon", GL_POLYGON, 1, ring(10)},
+        // An incomplete last primitive draws nothing, however far it got.
+        {"lines with a lone last vertex", GL_LINES, 1, withStray(star(), 1)},
+        {"quads with three last corners", GL_QUADS, 1, withStray(twoQuads(), 3)},
+        {"quads with one last corner", GL_QUADS, 1, withStray(twoQuads(), 1)},
     };
     for (const Shape &shape : shapes) {
         std::vector<uint8_t> expected = drawnByMesa(shape);
@@ -270,6 +280,14 @@ TEST_F(Renderer, AnswersErrorsAsMesaDoes)
         {"a stack underflowed", [](const MesaGl &gl) { gl.popMatrix(); }},
         {"a width of 0", [](const MesaGl &gl) { gl.lineWidth(0); }},
         {"a fog mode none of GL's", [](const MesaGl &gl) { gl.fogi(GL_FOG_MODE, 0); }},
+        {"a line width inside a block",
+         [](const MesaGl &gl) { gl.begin(GL_LINES), gl.lineWidth(2), gl.end(); }},
+        {"a clear inside a block",
+         [](const MesaGl &gl) { gl.begin(GL_QUADS), gl.clear(GL_COLOR_BUFFER_BIT), gl.end(); }},
+        {"a matrix pushed inside a block",
+         [](const MesaGl &gl) { gl.begin(GL_QUADS), gl.pushMatrix(), gl.end(); }},
+        {"a viewport inside a block",
+         [](const MesaGl &gl) { gl.begin(GL_LINES), gl.viewport(0, 0, 8, 8), gl.end(); }},
         {"the first of two errors kept",
          [](const MesaGl &gl) { gl.popMatrix(), gl.begin(0x000f), gl.lineWidth(-1); }},
     };
@@ -282,6 +300,8 @@ TEST_F(Renderer, AnswersErrorsAsMesaDoes)
     renderer.pushMatrix = glPushMatrix;
     renderer.popMatrix = glPopMatrix;
     renderer.fogi = glFogi;
+    renderer.clear = glClear;
+    renderer.viewport = glViewport;
     for (const ErrorCase &errorCase : cases) {
         std::vector<unsigned> expected = errorsAfter(mesa, errorCase);
         EXPECT_EQ(errorsAfter(renderer, errorCase), expected) << errorCase.name;
