@@ -10,3 +10,7 @@ struct Chapter {
 // scheduled part ends and lasts until the demo is ended.
 extern const Chapter chapters[];
 extern const int chapterCount;
+
+// A whole run as the page and the capture play it, in seconds heard: the scheduled part, then the end
+// titles held until here.
+const int wholeRunSeconds = 190;

@@ -15,6 +15,7 @@
 #include "progress.h"
 #include "reduce_flashing.h"
 #include "stills.h"
+#include "timeline/chapters.h"
 #include "timeline/jump.h"
 
 #include <algorithm>
@@ -502,7 +503,7 @@ int runCapture(int argc, char **argv)
 {
     for (int i = 1; i < argc; i++)
         if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
-            fputs(usageText, stdout);
+            printf(usageText, wholeRunSeconds);
             return 0;
         }
     CaptureOptions options;

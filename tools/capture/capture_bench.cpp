@@ -4,6 +4,7 @@
 
 #include "cpus.h"
 #include "frame/frame_times.h"
+#include "timeline/chapters.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -15,8 +16,9 @@
 #include <unistd.h>
 #include <vector>
 
-const char *const wholeFrom = "0", *const wholeTo = "190"; // the whole demo
-const double wholeSeconds = 190;
+const char *const wholeFrom = "0"; // the whole demo
+const std::string wholeTo = std::to_string(wholeRunSeconds);
+const double wholeSeconds = wholeRunSeconds;
 // Without a range of its own, the one-against-several comparison takes the cube grid, the heaviest
 // stretch to draw.
 const double defaultRangeFrom = 40, defaultRangeTo = 50;

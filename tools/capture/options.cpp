@@ -2,6 +2,7 @@
 #include "options.h"
 
 #include "containers.h"
+#include "timeline/chapters.h"
 
 #include <math.h>
 #include <stdlib.h>
@@ -29,7 +30,7 @@ const char *const usageText =
     "  --fps N        frames per second of wall time, 1 to 1000 (default 60)\n"
     "  --from S       first second written, 0 to 3600 (default 0); the frames before it are jumped\n"
     "                 over, not drawn: the timeline is set to the state they would leave\n"
-    "  --to S         the capture ends before this second, 0 to 3600 (default 190)\n"
+    "  --to S         the capture ends before this second, 0 to 3600 (default %d, the whole run)\n"
     "  --size WxH     frame size, each side 1 to 8192 (default 640x480); a frame not of 4:3 holds the\n"
     "                 4:3 picture with black bars at its sides or above and below\n"
     "  --stretch      the picture stretched to the frame's shape instead of bars\n"
@@ -114,7 +115,8 @@ static bool parseSize(const char *text, int &width, int &height)
 
 bool parseOptions(int argc, char **argv, CaptureOptions &options, std::string &error)
 {
-    options = CaptureOptions{captureFrames, "", "", 60, 0, 190, 640, 480, demoMixRate, false, false};
+    options =
+        CaptureOptions{captureFrames, "", "", 60, 0, wholeRunSeconds, 640, 480, demoMixRate, false, false};
     bool bench = false, golden = false, sheet = false, icons = false, shapeGiven = false;
     bool framesAsked = false;
     for (int i = 1; i < argc; i++) {

@@ -37,4 +37,5 @@ struct CaptureOptions {
 
 // Fills options from the command line; false with a message in error for anything it cannot accept.
 bool parseOptions(int argc, char **argv, CaptureOptions &options, std::string &error);
+// The help, a printf format of one argument: the whole run's seconds, the default end.
 extern const char *const usageText;

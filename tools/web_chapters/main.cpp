@@ -56,6 +56,11 @@ int main(int argc, char **argv)
         fputs(" },\n", out);
     }
     fputs(moduleClosing, out);
+    fprintf(out,
+            "\n// A whole run as the page plays it, in seconds heard: the scheduled part, then the end "
+            "titles held\n"
+            "// until here.\nexport const wholeRunSeconds = %d;\n",
+            wholeRunSeconds);
     bool written = !ferror(out);
     if (fclose(out) != 0 || !written) {
         fprintf(stderr, "glim-web-chapters: cannot write %s\n", argv[1]);

@@ -14,7 +14,7 @@
 // jump to the held moment, so the music takes up at the matching sample as after any jump. Between runs
 // the player is paused. Paused, nothing runs: the held frame is drawn once, the program's animation loop
 // waits and the sound output is suspended, until the run goes on.
-import { scheduledEndSeconds } from './chapters.js';
+import { scheduledEndSeconds, wholeRunSeconds } from './chapters.js';
 import { clockKind, elapsedMs, runOnPage, runSeconds, stopClock, waitAt } from './clock.js';
 import { joinMusic, musicAudio, musicDecoding, musicState, playMusicFrom, resumeAudio,
          resumeInGesture, setMusicLevel, stopMusic, suspendAudio, watchOutput } from './music_player.js';
@@ -24,7 +24,7 @@ import { fail, pageFailed, sayEnded, showMessage, showNotice, showProgress,
 
 const frameRate = 60; // a jump, a held frame and a frame step are of a steady run at this rate
 const timeUpdateMs = 250; // how often a playing run tells its time (and sees whether it has reached the total)
-const totalSeconds = 190; // the run's length: the scheduled part, then the end titles shown until here
+const totalSeconds = wholeRunSeconds; // the run's length: the scheduled part, then the end titles held
 
 let running = false; // a run is on: its program draws, playing or paused
 let paused = true;

@@ -44,3 +44,11 @@ test('the scheduled part ends on the first whole millisecond heard of the end ti
         assert.ok(endMs > start - 1e-6 && endMs - 1 < start, endMs + ' ms for the end titles at ' + start);
     }
 });
+
+test('a whole run holds the scheduled part and then the end titles alone', async function () {
+    const { scheduledEndSeconds, wholeRunSeconds } = await writtenModule();
+    const programFactor = factors[0];
+    assert.ok(Number.isInteger(wholeRunSeconds), String(wholeRunSeconds));
+    assert.ok(wholeRunSeconds > scheduledEndSeconds(programFactor),
+              wholeRunSeconds + ' s against the scheduled end at ' + scheduledEndSeconds(programFactor) + ' s');
+});
