@@ -242,6 +242,15 @@ checks.offline = async function (browser, url) {
     await startRun(page);
     console.log('  offline: the reload played from a copy of ' + first.copies[first.current].files + ' files');
 
+    // A connection that hangs: the page is held back by the server, and the copy opens in its place.
+    serving.down = false;
+    hold('index.html');
+    const asked = Date.now();
+    await page.reload();
+    await startRun(page);
+    console.log('  hanging connection: the copy opened after ' + (Date.now() - asked) + ' ms');
+    resetServing();
+
     // A new site: its page differs by a byte, and so does its list.
     serving.down = false;
     const html = fs.readFileSync(path.join(siteDir, 'index.html'));

@@ -12,6 +12,10 @@ const currentKey = 'state/current';
 const pageKeyPrefix = 'state/page/';
 const keptMark = 'state/kept'; // in a copy: written last, when every file of the list is in it
 
+// A page the network has not begun to answer by then opens from the copy: a connection that hangs rather
+// than fails (a weak signal, a captive portal) would otherwise keep it blank.
+const networkPatienceMs = 4000;
+
 let offlinePages = null; // page (client id) to the copy it runs from; read back when the worker restarts
 const offlineRead = readOfflinePages();
 let keeping = null;
@@ -120,22 +124,26 @@ function nameInSite(url) {
     return name || 'index.html';
 }
 
-// A page opened: from the network when it answers, else from the newest complete copy, which the page
-// then runs from to its end.
+// A page opened: from the network when it answers in time, else from the newest complete copy, which the
+// page then runs from to its end. Without a copy the network is waited for as long as it takes.
 async function openPage(event) {
-    try {
-        return await fetch(event.request);
-    } catch (error) {
-        const name = await readState(currentKey);
-        const answer = name && await (await caches.open(name)).match(nameInSite(event.request.url));
-        if (!answer) {
-            throw error;
-        }
-        await offlineRead;
-        offlinePages.set(event.resultingClientId, name);
-        await writeState(pageKeyPrefix + event.resultingClientId, name);
-        return answer;
+    const network = fetch(event.request);
+    const name = await readState(currentKey);
+    const answer = name && await (await caches.open(name)).match(nameInSite(event.request.url));
+    if (!answer) {
+        return network;
     }
+    let timer;
+    const patience = new Promise(function (resolve) { timer = setTimeout(resolve, networkPatienceMs, null); });
+    const first = await Promise.race([network.catch(function () { return null; }), patience]);
+    clearTimeout(timer);
+    if (first) {
+        return first;
+    }
+    await offlineRead;
+    offlinePages.set(event.resultingClientId, name);
+    await writeState(pageKeyPrefix + event.resultingClientId, name);
+    return answer;
 }
 
 // A file for a page that runs from a copy: from that copy only (a file the list does not name, from the
