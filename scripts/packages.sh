@@ -10,7 +10,7 @@ GLIM_TEST_PACKAGES="libgtest-dev libopenmpt-dev libxmp-dev xvfb xdotool strace f
  pipewire-pulse wireplumber"
 # The web page's build and its tests in a real browser (node and npm come with the machine, not from Debian).
 GLIM_WEB_PACKAGES="emscripten ffmpeg python3 brotli"
-GLIM_WEB_TEST_PACKAGES="chromium firefox-esr"
+GLIM_WEB_TEST_PACKAGES="chromium firefox-esr webkit2gtk-driver"
 
 # Prints the packages of the given list that are not installed.
 glimMissingPackages()

@@ -1,5 +1,5 @@
 // The page's frames at the golden instants and at three instants of the mesh scene against the desktop's,
-// in Chromium and in Firefox: the test interface draws every frame from 0 at 10 fps, as glim-capture draws
+// in Chromium, Firefox and WebKit: the test interface draws every frame from 0 at 10 fps, as glim-capture draws
 // its frames at full size from the same data, and the composited canvas must stay within the bounds. The
 // fault build's three faults must break them at the instants they show, each reached by a jump, where the
 // honest page's frames after the same jumps stay within the bounds.
@@ -131,4 +131,4 @@ lib.runCheckInBrowsers(lib.webBuild, async function (url, browser, browserName) 
     }
     assert.deepStrictEqual(failures, [], browserName);
     console.log('ok');
-});
+}, ['chromium', 'firefox', 'webkit']);

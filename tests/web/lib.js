@@ -12,6 +12,7 @@ const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 const puppeteer = require('puppeteer-core');
+const webkit = require('./webkit');
 
 const sourceDir = path.resolve(__dirname, '..', '..');
 const webBuild = process.env.GLIM_WEB_BUILD || path.join(sourceDir, 'build-web');
@@ -57,17 +58,18 @@ function serve(dir, hooks) {
 }
 
 // The browsers a check runs in: both, or those named in GLIM_WEB_BROWSERS (say "chromium" or "firefox").
-function browserNames() {
-    const names = (process.env.GLIM_WEB_BROWSERS || 'chromium,firefox').split(',').filter(Boolean);
+function browserNames(engines) {
+    const taken = engines || ['chromium', 'firefox'];
+    const names = (process.env.GLIM_WEB_BROWSERS || taken.join(',')).split(',').filter(Boolean);
     for (const name of names) {
-        if (name !== 'chromium' && name !== 'firefox') {
+        if (name !== 'chromium' && name !== 'firefox' && name !== 'webkit') {
             throw new Error('GLIM_WEB_BROWSERS names an unknown browser: ' + name);
         }
     }
-    return names;
+    return names.filter(function (name) { return taken.includes(name); });
 }
 
-// An X display for Firefox's window: the one in DISPLAY, else an Xvfb of the check's own, which picks a
+// An X display for Firefox's and WebKit's windows: the one in DISPLAY, else an Xvfb of the check's own, which picks a
 // free display number and reports it on a pipe. Resolves to { display, close }.
 function xDisplay() {
     if (process.env.DISPLAY) {
@@ -84,7 +86,7 @@ function xDisplay() {
         }
         let number = '';
         server.on('error', function () {
-            reject(new Error('Firefox draws WebGL only in a window: set DISPLAY, or install Xvfb (xvfb)'));
+            reject(new Error('Firefox and WebKit draw WebGL only in a window: set DISPLAY, or install Xvfb (xvfb)'));
         });
         server.stdio[3].on('data', function (data) {
             number += data;
@@ -458,10 +460,12 @@ function runCheck(dir, launchOptions, check) {
 
 async function checkInBrowser(dir, launchOptions, check) {
     const site = await serve(dir);
-    const firefox = launchOptions && launchOptions.browser === 'firefox';
-    const display = firefox ? await xDisplay() : null;
+    const engine = launchOptions && launchOptions.browser;
+    const windowed = engine === 'firefox' || engine === 'webkit';
+    const display = windowed ? await xDisplay() : null;
     try {
-        const browser = firefox ? await launchFirefox(display.display) : await launch(launchOptions);
+        const browser = engine === 'firefox' ? await launchFirefox(display.display)
+            : engine === 'webkit' ? await webkit.launchWebKit(display.display) : await launch(launchOptions);
         try {
             await check(site.url, browser);
         } finally {
@@ -475,12 +479,13 @@ async function checkInBrowser(dir, launchOptions, check) {
     }
 }
 
-// Runs check(url, browser, name) in every browser of browserNames() in turn, as runCheck does; a browser
-// that fails does not keep the next from its run.
-function runCheckInBrowsers(dir, check) {
+// Runs check(url, browser, name) in every browser of browserNames(engines) in turn (Chromium and Firefox
+// unless a check that needs only the page names WebKit too), as runCheck does; a browser that fails does
+// not keep the next from its run.
+function runCheckInBrowsers(dir, check, engines) {
     (async function () {
         const failed = [];
-        for (const name of browserNames()) {
+        for (const name of browserNames(engines)) {
             console.log('== ' + name);
             try {
                 await checkInBrowser(dir, { browser: name }, function (url, browser) {
