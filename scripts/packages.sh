@@ -57,5 +57,9 @@ glimBuildSite()
     if [ ! -f "$web/CMakeCache.txt" ]; then
         emcmake cmake -S . -B "$web" -DGLIM_HOST_BUILD="$(cd "$host" && pwd)" >/dev/null
     fi
+    # GLIM_SITE_ADDRESS names where the site will be served from, for the link preview's whole address.
+    if [ -n "${GLIM_SITE_ADDRESS:-}" ]; then
+        cmake -S . -B "$web" -DGLIM_SITE_ADDRESS="$GLIM_SITE_ADDRESS" >/dev/null
+    fi
     cmake --build "$web" -j"$(nproc)" --target glim glim-site glim-manifest ${1:+glim-faults} >/dev/null
 }

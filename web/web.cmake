@@ -99,10 +99,23 @@ target_link_libraries(glim PRIVATE glimcore)
 target_link_libraries(glim-faults PRIVATE glimcorefaults)
 target_sources(glim-faults PRIVATE tests/web/planted_faults.cpp)
 
+# Where the site will be served from (say https://example.org/glim/), for the link preview's whole address;
+# empty, the preview's image stays relative, which not every scraper of shared links follows.
+set(GLIM_SITE_ADDRESS "" CACHE STRING "The address the site is served from, ending in /, for link previews")
+# A changed address writes the page anew: the file below changes with it, and the copy depends on it.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/site-address.txt CONTENT "@GLIM_SITE_ADDRESS@\n" @ONLY)
+set(GLIM_SHARE_ADDRESS "")
+if(GLIM_SITE_ADDRESS)
+    foreach(site ${GLIM_SITE} ${GLIM_FAULT_SITE})
+        list(APPEND GLIM_SHARE_ADDRESS COMMAND ${CMAKE_COMMAND} -DFILE=${site}/index.html
+             -DADDRESS=${GLIM_SITE_ADDRESS} -P ${CMAKE_SOURCE_DIR}/web/share_address.cmake)
+    endforeach()
+endif()
 add_custom_command(OUTPUT ${GLIM_SITE_PAGE_FILES} ${GLIM_FAULT_SITE_PAGE_FILES}
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/web/page ${GLIM_SITE}
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/web/page ${GLIM_FAULT_SITE}
-    DEPENDS ${GLIM_PAGE_FILES}
+    ${GLIM_SHARE_ADDRESS}
+    DEPENDS ${GLIM_PAGE_FILES} ${CMAKE_SOURCE_DIR}/web/share_address.cmake ${CMAKE_BINARY_DIR}/site-address.txt
     COMMENT "Copying the page")
 # The chapters module, the one page module not in web/page: written from the timeline's chapters by the host
 # build's tool, so that the page's scenes are the demo's.
