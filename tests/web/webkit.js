@@ -61,7 +61,8 @@ function makePage(base, session) {
                 if (inner[0] === viewport.width && inner[1] === viewport.height) {
                     return;
                 }
-                rect = { width: rect.width + viewport.width - inner[0], height: rect.height + viewport.height - inner[1] };
+                rect = { width: rect.width + viewport.width - inner[0],
+                         height: rect.height + viewport.height - inner[1] };
             }
             throw new Error('WebKit: the window cannot show ' + viewport.width + 'x' + viewport.height);
         },
