@@ -24,6 +24,9 @@ EXPECTED="usr/bin/glim-sor-buvet usr/bin/glim-capture usr/bin/glim-data usr/libe
  usr/share/doc/glim-sor-buvet/copyright usr/share/doc/glim-sor-buvet/changelog.gz
  usr/share/man/man6/glim-sor-buvet.6.gz usr/share/man/man1/glim-capture.1.gz usr/share/man/man1/glim-data.1.gz"
 for name in $DATA_FILES; do EXPECTED="$EXPECTED usr/share/glim-sor-buvet/data/$name"; done
+for doc in "$GLIM_SOURCE_DIR"/docs/*.md "$GLIM_SOURCE_DIR"/docs/*.png; do
+    EXPECTED="$EXPECTED usr/share/doc/glim-sor-buvet/docs/$(basename "$doc")"
+done
 for side in $ICON_SIDES; do EXPECTED="$EXPECTED usr/share/icons/hicolor/${side}x$side/apps/glim-sor-buvet.png"; done
 PROGRAMS="usr/bin/glim-sor-buvet usr/bin/glim-capture usr/bin/glim-data usr/libexec/glim-sor-buvet/glim"
 BINARIES="usr/bin/glim-capture usr/bin/glim-data usr/libexec/glim-sor-buvet/glim"
@@ -160,6 +163,16 @@ for option in --help --version; do
         [ "$output" = "glim-sor-buvet $(dpkg-deb -f "$deb" Version)" ] ;;
     esac
 done
+
+# --- the README's and the long texts' links between them lead to files the package holds
+docdir="$ROOT/usr/share/doc/glim-sor-buvet"
+broken=""
+for page in "$docdir"/README.md "$docdir"/docs/*.md; do
+    for target in $(grep -o '](\([^)]*\))' "$page" | sed 's/^](//; s/)$//; s/#.*//' | grep -v '^[a-z]*:' | sort -u); do
+        [ -e "$(dirname "$page")/$target" ] || broken="$broken ${page#$docdir/}:$target"
+    done
+done
+check "every link of the installed texts leads to a file beside them${broken:+ (not:$broken)}" [ -z "$broken" ]
 
 # --- lintian: no error and no warning; and, among its notes, nothing on hardening
 lintian -I --tag-display-limit 0 "$deb" >"$E2E_TMP/lintian" 2>"$E2E_TMP/lintian.err"
