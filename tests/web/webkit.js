@@ -46,7 +46,9 @@ function scriptOf(fn, args) {
     return 'const done = arguments[arguments.length - 1], args = Array.from(arguments).slice(0, -1);\n' +
            'Promise.resolve().then(function () { return ' + body + '; }).then(\n' +
            '    function (value) { done({ value: value === undefined ? null : value }); },\n' +
-           '    function (error) { done({ error: String(error && error.stack || error) }); });';
+           '    function (error) {\n' +
+           '        done({ thrown: String(error) + (error && error.stack ? " at " + error.stack : "") });\n' +
+           '    });';
 }
 
 function makePage(base, session) {
@@ -66,14 +68,25 @@ function makePage(base, session) {
             }
             throw new Error('WebKit: the window cannot show ' + viewport.width + 'x' + viewport.height);
         },
-        goto: function (url) {
-            return command(base, 'POST', at + '/url', { url: url });
+        // The driver may answer once the page it leaves has gone: the page asked for is waited for, loaded
+        // (its fragment aside, which a playing page writes).
+        goto: async function (url) {
+            await command(base, 'POST', at + '/url', { url: url });
+            const startedAt = Date.now();
+            while (!await page.evaluate(function (url) {
+                return location.href.split('#')[0] === url.split('#')[0] && document.readyState === 'complete';
+            }, url)) {
+                if (Date.now() - startedAt > startLimitMs) {
+                    throw new Error('WebKit did not load ' + url);
+                }
+                await sleep(50);
+            }
         },
         evaluate: async function (fn) {
             const answer = await command(base, 'POST', at + '/execute/async',
                                          { script: scriptOf(fn), args: Array.from(arguments).slice(1) });
-            if (answer.error) {
-                throw new Error('WebKit: the page\'s script failed: ' + answer.error);
+            if (answer.thrown) {
+                throw new Error('WebKit: the page\'s script failed: ' + answer.thrown);
             }
             return answer.value;
         },
